@@ -1,0 +1,94 @@
+// kolvo-wandeln: converts a course export of the timetable program into the
+// course import file of the school statistics program, without a window.
+
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "KolvoBufferUnit.h"
+#include "KolvoKursUnit.h"
+#include "KolvoLeserUnit.h"
+#include "KolvoSchreiberUnit.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Aufruf: kolvo-wandeln [--ohne-umlaute] IMPORTDATEI EXPORTDATEI\n"
+    "\n"
+    "Wandelt die Kursdatei des Stundenplanprogramms (IMPORTDATEI) in die\n"
+    "Kursdatei für ASD-PC (EXPORTDATEI). Eine vorhandene EXPORTDATEI wird erst\n"
+    "ersetzt, wenn die neue vollständig geschrieben ist.\n"
+    "\n"
+    "  --ohne-umlaute  die Umlaute nicht vom Mac-Zeichensatz in den\n"
+    "                  Windows-Zeichensatz wandeln (für MacQuirma4)\n"
+    "  --help          diese Hilfe zeigen\n"
+    "  --              alles Folgende sind Dateinamen\n"
+    "\n"
+    "Rückgabewert: 0 gewandelt, 1 Datei-Fehler, 2 falscher Aufruf.\n";
+
+int Konvertiere(const std::string& importDatei, const std::string& exportDatei, bool umlaute) {
+  TKursListe kursListe;
+  {
+    TBuffer puffer(importDatei, TBuffer::Mode::Read);
+    puffer.SetUmlaute(umlaute);
+    ImportReceiver ohneAnzeige;
+    KurseEinlesen(puffer, kursListe, ohneAnzeige);
+  }
+  for (TKurs& kurs : kursListe) kurs.Wandeln();
+
+  TBuffer puffer(exportDatei, TBuffer::Mode::Create);
+  ExportReceiver ohneAnzeige;
+  KurseSchreiben(puffer, kursListe, ohneAnzeige);
+  puffer.Commit();
+
+  const auto anzahl = kursListe.size();
+  std::cout << anzahl << (anzahl == 1 ? " Kurs" : " Kurse") << " gewandelt und gesichert in "
+            << OsFile::FullPath(exportDatei) << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  // A file-size limit then fails the write with a message instead of ending
+  // the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+
+  bool umlaute = true;
+  bool nurNamen = false;
+  std::string namen[2];
+  int anzahlNamen = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (!nurNamen && argument == "--help") {
+      std::cout << kUsage;
+      return 0;
+    } else if (!nurNamen && argument == "--ohne-umlaute") {
+      umlaute = false;
+    } else if (!nurNamen && argument == "--") {
+      nurNamen = true;
+    } else if (!nurNamen && argument.size() > 1 && argument[0] == '-') {
+      std::cerr << "kolvo-wandeln: unbekannte Option " << argument << "\n\n" << kUsage;
+      return 2;
+    } else if (anzahlNamen < 2) {
+      namen[anzahlNamen++] = argument;
+    } else {
+      std::cerr << "kolvo-wandeln: zu viele Dateinamen\n\n" << kUsage;
+      return 2;
+    }
+  }
+  if (anzahlNamen < 2) {
+    std::cerr << "kolvo-wandeln: " << (anzahlNamen == 0 ? "Import- und Exportdatei fehlen" : "Exportdatei fehlt")
+              << "\n\n"
+              << kUsage;
+    return 2;
+  }
+
+  try {
+    return Konvertiere(namen[0], namen[1], umlaute);
+  } catch (const std::exception& fehler) {
+    std::cerr << WithFullStop(fehler.what()) << "\n";
+    return 1;
+  }
+}

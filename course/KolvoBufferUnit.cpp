@@ -1,0 +1,95 @@
+#include "KolvoBufferUnit.h"
+
+#include <utility>
+
+namespace {
+
+// The same character in Mac Roman and in Windows-1252. These eight are the
+// whole translation; every other byte passes unchanged both ways.
+constexpr std::pair<std::uint8_t, std::uint8_t> kUmlaute[] = {
+    {0x80, 0xC4},  // Ä
+    {0x85, 0xD6},  // Ö
+    {0x86, 0xDC},  // Ü
+    {0x8A, 0xE4},  // ä
+    {0x9A, 0xF6},  // ö
+    {0x9F, 0xFC},  // ü
+    {0xA7, 0xDF},  // ß
+    {0xB4, 0xA5},  // ¥
+};
+
+constexpr std::array<std::uint8_t, 256> Translation(bool macToAnsi) {
+  std::array<std::uint8_t, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) table[byte] = static_cast<std::uint8_t>(byte);
+  for (const auto& [mac, ansi] : kUmlaute) {
+    if (macToAnsi) {
+      table[mac] = ansi;
+    } else {
+      table[ansi] = mac;
+    }
+  }
+  return table;
+}
+
+
+std::string Trimmed(std::string cause) {
+  while (!cause.empty() && (static_cast<unsigned char>(cause.back()) <= ' ' || cause.back() == '.'))
+    cause.pop_back();
+  return cause;
+}
+
+}  // namespace
+
+const std::array<std::uint8_t, 256> TBuffer::kMacNachAnsi = Translation(true);
+const std::array<std::uint8_t, 256> TBuffer::kAnsiNachMac = Translation(false);
+
+TBuffer::TBuffer(const std::string& fileName, Mode mode)
+    : fileName_(fileName), mode_(mode), block_(new std::uint8_t[kBlockSize]) {
+  if (mode == Mode::Read) {
+    if (const int error = file_.OpenForReading(fileName)) {
+      throw EFOpenError("Datei " + OsFile::FullPath(fileName) + " kann nicht geöffnet werden. " +
+                        Trimmed(OsFile::CauseText(error)));
+    }
+  } else if (const int error = file_.CreateReplacement(fileName)) {
+    throw EFCreateError("Datei \"" + OsFile::FullPath(fileName) + "\" kann nicht erstellt werden. " +
+                        Trimmed(OsFile::CauseText(error)));
+  }
+}
+
+TBuffer::~TBuffer() = default;
+
+std::int64_t TBuffer::Size() const {
+  if (mode_ == Mode::Create) return Position();
+  std::int64_t size = 0;
+  if (file_.Size(size) != 0) throw EReadError();
+  return size;
+}
+
+void TBuffer::Rewind() {
+  if (file_.Rewind() != 0) throw EReadError();
+  blockStart_ = next_ = end_ = 0;
+}
+
+void TBuffer::NextBlock() {
+  std::size_t count = 0;
+  if (file_.Read(block_.get(), kBlockSize, count) != 0 || count == 0) throw EReadError();
+  blockStart_ += end_;
+  next_ = 0;
+  end_ = static_cast<std::int64_t>(count);
+}
+
+void TBuffer::WriteBlock() {
+  if (file_.Write(block_.get(), static_cast<std::size_t>(next_)) != 0) throw EWriteError();
+  blockStart_ += next_;
+  next_ = 0;
+}
+
+void TBuffer::SchreibZeile(std::string_view text) {
+  for (const char c : text) SchreibByte(AnsiNachMac(static_cast<std::uint8_t>(c)));
+  SchreibByte(13);
+  SchreibByte(10);
+}
+
+void TBuffer::Commit() {
+  WriteBlock();
+  if (file_.CommitReplacement() != 0) throw EWriteError();
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "KolvoErrorUnit.h"
+#include "KolvoFileUnit.h"
+
+// The file stream through which the import file is read and the export file
+// written, byte by byte, with an optional translation of the eight Mac Roman
+// characters Ä Ö Ü ä ö ü ß ¥ to and from Windows-1252.
+//
+// Every byte operation behaves as if it were one file operation of its own: the
+// position counts each byte, and a failure is raised by the byte operation that
+// meets it. Underneath, the stream talks to the system in large blocks.
+class TBuffer {
+ public:
+  enum class Mode {
+    Read,    // an existing file, read from its start
+    Create,  // a new file that replaces any file of that name at Commit()
+  };
+
+  // Opens `fileName`; no other opener of this program can share the file while
+  // the stream lives. Reading fails with EFOpenError, creating with
+  // EFCreateError, each naming the full path and the system's cause.
+  TBuffer(const std::string& fileName, Mode mode);
+
+  // Releases the stream and closes the file. A created file that was never
+  // committed disappears, and an earlier file of its name stays untouched.
+  ~TBuffer();
+
+  TBuffer(const TBuffer&) = delete;
+  TBuffer& operator=(const TBuffer&) = delete;
+
+  // The file's length in bytes; for a created file, the bytes written so far.
+  std::int64_t Size() const;
+  // Bytes read since the last rewind, or bytes written.
+  std::int64_t Position() const { return blockStart_ + next_; }
+  // Reading streams only: back to byte 0.
+  void Rewind();
+
+  bool Umlaute() const { return umlaute_; }
+  // Off when the stream is created; takes effect at the next byte.
+  void SetUmlaute(bool umlaute) { umlaute_ = umlaute; }
+
+  // The Windows-1252 byte of a Mac Roman Ä Ö Ü ä ö ü ß ¥ while Umlaute is on;
+  // every other byte as it is.
+  std::uint8_t MacNachAnsi(std::uint8_t byte) const { return umlaute_ ? kMacNachAnsi[byte] : byte; }
+  // The reverse, for the Windows-1252 bytes of the same eight characters.
+  std::uint8_t AnsiNachMac(std::uint8_t byte) const { return umlaute_ ? kAnsiNachMac[byte] : byte; }
+
+  // The next byte; EReadError at the end of the file or when the system
+  // cannot read it. There is no end marker: read exactly Size() bytes.
+  std::uint8_t LiesByte() {
+    if (next_ == end_) NextBlock();
+    return block_[next_++];
+  }
+  std::uint8_t LiesZeichen() { return MacNachAnsi(LiesByte()); }
+
+  // EWriteError when the system refuses the byte.
+  void SchreibByte(std::uint8_t byte) {
+    if (next_ == kBlockSize) WriteBlock();
+    block_[next_++] = byte;
+  }
+  // Writes every byte of `text` through AnsiNachMac, then CR LF unmapped. On a
+  // failure the bytes before it stay written and the rest is not.
+  void SchreibZeile(std::string_view text);
+
+  // A created stream's file takes the place of any earlier file of its name,
+  // complete and on disk. Call once, after the last byte; EWriteError when it
+  // cannot be done, and then nothing has been replaced.
+  void Commit();
+
+ private:
+  static constexpr std::int64_t kBlockSize = 1 << 18;
+  static const std::array<std::uint8_t, 256> kMacNachAnsi;
+  static const std::array<std::uint8_t, 256> kAnsiNachMac;
+
+  void NextBlock();
+  void WriteBlock();
+
+  std::string fileName_;
+  OsFile file_;
+  bool umlaute_ = false;
+  Mode mode_;
+  std::unique_ptr<std::uint8_t[]> block_;
+  std::int64_t blockStart_ = 0;  // file position of block_[0]
+  std::int64_t next_ = 0;        // the next byte within block_
+  std::int64_t end_ = 0;         // bytes of block_ that hold file content
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+#include "KolvoBufferUnit.h"
+#include "KolvoKursUnit.h"
+
+// What the reader tells its caller while it reads. Each report is a plain call;
+// reading goes on when it returns. The defaults ignore the report.
+class ImportReceiver {
+ public:
+  virtual ~ImportReceiver() = default;
+
+  // The stream's position in bytes: 0 before the first byte, then before every
+  // byte whose number (counted from 1) is a multiple of 100, so 99, 199, ...
+  virtual void ImportFortschritt(std::int64_t /*position*/) {}
+  // Reading is about to start; once, right after the first ImportFortschritt.
+  virtual void ImportBeginn() {}
+  // The number of courses, right after a new course was appended. The new
+  // course holds no texts yet.
+  virtual void KursAnzahl(std::int64_t /*anzahl*/) {}
+};
+
+// Reads the whole import file from `puffer` into `kursListe`, one course for
+// each run of consecutive records with the same key. Records end with CR (an
+// LF right after it is skipped), fields with TAB; fields 3 to 10 of a course's
+// first record give its texts. Whatever the file holds is read by these rules.
+//
+// `kursListe` should be empty; courses are only appended. The stream is rewound
+// first and left open at its end. A failed read raises EReadError at once; the
+// courses read so far stay in the list.
+void KurseEinlesen(TBuffer& puffer, TKursListe& kursListe, ImportReceiver& empfaenger);
