@@ -1,0 +1,121 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "TestSupport.h"
+
+namespace {
+
+struct Lauf {
+  int exitCode;
+  std::string out, err;
+};
+
+// Runs kolvo-wandeln with `args`, optionally with a limit on the size of the
+// files it writes.
+Lauf Wandle(const std::vector<std::string>& args, rlim_t dateiGrenze = RLIM_INFINITY) {
+  TempDir ausgabe;
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit grenze{dateiGrenze, dateiGrenze};
+    setrlimit(RLIMIT_FSIZE, &grenze);
+    dup2(open((ausgabe / "out").c_str(), O_WRONLY | O_CREAT, 0600), 1);
+    dup2(open((ausgabe / "err").c_str(), O_WRONLY | O_CREAT, 0600), 2);
+    std::vector<char*> argv{const_cast<char*>(KOLVO_WANDELN)};
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(KOLVO_WANDELN, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(ausgabe / "out"),
+          ReadFile(ausgabe / "err")};
+}
+
+const std::string kBeispiel = std::string(KOLVO_SOURCE_DIR) + "/beispiel/kurse.txt";
+const std::string kBeispielExport = std::string(KOLVO_SOURCE_DIR) + "/beispiel/kurse-export.txt";
+
+TEST(KolvoWandeln, ConvertsTheSample) {
+  TempDir dir;
+  const Lauf lauf = Wandle({kBeispiel, dir / "export.txt"});
+  EXPECT_EQ(lauf.exitCode, 0);
+  EXPECT_EQ(lauf.out, "6 Kurse gewandelt und gesichert in " + dir / "export.txt" + "\n");
+  EXPECT_EQ(lauf.err, "");
+  EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kBeispielExport));
+}
+
+TEST(KolvoWandeln, WithoutUmlautTranslationKeepsTheMacBytes) {
+  TempDir dir;
+  const Lauf lauf = Wandle({"--ohne-umlaute", kBeispiel, dir / "export.txt"});
+  EXPECT_EQ(lauf.exitCode, 0);
+  std::string erwartet = ReadFile(kBeispielExport);
+  erwartet.replace(erwartet.find("BR\xFCN"), 4, "BR\x9FN");
+  erwartet.replace(erwartet.find("SCH\xE4"), 4, "SCH\x8A");
+  erwartet.replace(erwartet.find("GRO\xDF"), 4, "GRO\xA7");
+  EXPECT_EQ(ReadFile(dir / "export.txt"), erwartet);
+}
+
+TEST(KolvoWandeln, NamesStartingWithADashFollowTwoDashes) {
+  TempDir dir;
+  WriteFile(dir / "-kurse.txt", ReadFile(kBeispiel));
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  const Lauf lauf = Wandle({"--", "-kurse.txt", "-export.txt"});
+  EXPECT_EQ(lauf.exitCode, 0) << lauf.err;
+  EXPECT_EQ(ReadFile(dir / "-export.txt"), ReadFile(kBeispielExport));
+}
+
+TEST(KolvoWandeln, FailuresKeepTheEarlierExport) {
+  TempDir dir;
+  const std::string export_ = dir / "export.txt";
+  WriteFile(export_, "alt");
+  std::string gross;
+  for (int i = 0; i < 20000; ++i) gross += std::to_string(i) + "\t\t2\t$GK$\tSchm\t\tD\t\t05a\t\r";
+
+  WriteFile(dir / "gross.txt", gross);
+  const struct Fall {
+    std::vector<std::string> args;
+    rlim_t grenze;
+    std::string err;
+  } faelle[] = {
+      {{dir / "fehlt.txt", export_},
+       RLIM_INFINITY,
+       "Datei " + dir / "fehlt.txt" +
+           " kann nicht geöffnet werden. Das System kann die angegebene Datei nicht finden.\n"},
+      {{dir / "gross.txt", export_}, 100000, "Stream-Schreibfehler.\n"},
+      {{dir / "gross.txt", dir.path()},
+       RLIM_INFINITY,
+       "Datei \"" + dir.path() + "\" kann nicht erstellt werden. Der Name bezeichnet einen Ordner.\n"},
+  };
+  for (const auto& fall : faelle) {
+    const Lauf lauf = Wandle(fall.args, fall.grenze);
+    EXPECT_EQ(lauf.exitCode, 1);
+    EXPECT_EQ(lauf.out, "");
+    EXPECT_EQ(lauf.err, fall.err);
+    EXPECT_EQ(ReadFile(export_), "alt");
+    EXPECT_EQ(dir.Listing(), "export.txt gross.txt ");
+  }
+  // The same files convert once the limit is gone.
+  EXPECT_EQ(Wandle({dir / "gross.txt", export_}).exitCode, 0);
+  EXPECT_EQ(ReadFile(export_).size(), 144u + 20000u * 72u);
+}
+
+TEST(KolvoWandeln, WrongArgumentsShowTheUsage) {
+  const std::vector<std::vector<std::string>> falsch = {
+      {}, {"a"}, {"a", "b", "c"}, {"--umlaute", "a", "b"}, {"-x", "a", "b"}};
+  for (const auto& args : falsch) {
+    const Lauf lauf = Wandle(args);
+    EXPECT_EQ(lauf.exitCode, 2);
+    EXPECT_EQ(lauf.out, "");
+    EXPECT_NE(lauf.err.find("Aufruf: kolvo-wandeln [--ohne-umlaute] IMPORTDATEI EXPORTDATEI"),
+              std::string::npos);
+  }
+  const Lauf hilfe = Wandle({"--help"});
+  EXPECT_EQ(hilfe.exitCode, 0);
+  EXPECT_EQ(hilfe.out.rfind("Aufruf: kolvo-wandeln", 0), 0u);
+  EXPECT_EQ(hilfe.err, "");
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "KolvoKursUnit.h"
+
+namespace {
+
+struct Beispiel {
+  bool mehrfach;
+  std::string stunden, kursZusatz, lehrer, lehrerZusatz, fach, fachZusatz, klasse, klasseZusatz;
+  std::string zeile;
+};
+
+// Every line ends with the empty Bildungsgang and the two product constants.
+const std::string kEnde = ";\"MacQuirma/WinQuirma\";\"3/4-2015\";";
+
+// The worked examples of the export format, one per row.
+const Beispiel kBeispiele[] = {
+    {false, "4", "", "Schm", "", "D", "", "05a", "",  //
+     "\"05a\";;;;4,00;\"D\";\"SCHM\";;;;\"0\";" + kEnde},
+    {false, "3", "$GK$%27%#14#&", "Schm", "$Brau$", "D", "$ek$", "05a", "$Q1$",
+     "\"Q1\";;;\"GK\";3,00;\"EK\";\"BRAU\";27;14;;\"1\";" + kEnde},
+    {false, "123", "$LKX$%123%#156#", "M\xFCller", "", "Deutsch", "", "10abc", "",
+     "\"10a\";;;\"LK\";12,00;\"DE\";\"M\xFCLL\";12;15;;\"0\";" + kEnde},
+    {true, "2", "", "Ab", "", "Mu", "", "5", "",  //
+     "\"\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde},
+    {true, "2", "", "Ab", "", "Mu", "", "Q1", "",  //
+     "\"Q\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde},
+    {true, "2", "", "Ab", "", "Mu", "", "05a", "",  //
+     "\"05\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde},
+    {true, "2", "", "Ab", "", "Mu", "", "EF12", "",  //
+     "\"EF\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde},
+    {true, "2", "", "Ab", "", "Mu", "", "05a", "x$07c$",  //
+     "\"07\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde},
+    {false, "2", "$$%%##", "Schm", "$$", "D", "$$", "05a", "$$",  //
+     "\"\";;;\"00\";2,00;\"\";\"\";;;;\"0\";" + kEnde},
+    {false, "2", "$G%5#", "Schm", "Brau$", "D", "$e", "05a", "06b$",  //
+     "\"05a\";;;;2,00;\"D\";\"SCHM\";;;;\"0\";" + kEnde},
+    {false, "1", "&$G$$ZK$%9%", "Wolf", "", "sp", "", "7c", "",  //
+     "\"7c\";;;\"0G\";1,00;\"SP\";\"WOLF\";9;;;\"1\";" + kEnde},
+    {false, "", "", "", "", "", "", "", "",  //
+     "\"\";;;;,00;\"\";\"\";;;;\"0\";" + kEnde},
+    {false, "2,5", "$ $", "Schm", "", "D", "", "05a", "",  //
+     "\"05a\";;;\"0 \";2,,00;\"D\";\"SCHM\";;;;\"0\";" + kEnde},
+    {false, "2", "$  x$", "Schm", "", "D", "", "05a", "",  //
+     "\"05a\";;;;2,00;\"D\";\"SCHM\";;;;\"0\";" + kEnde},
+    {false, "2", "%$GK$%", "Schm", "", "D", "", "05a", "",  //
+     "\"05a\";;;\"GK\";2,00;\"D\";\"SCHM\";$G;;;\"0\";" + kEnde},
+};
+
+// The length of each example's line, CR LF not counted.
+const std::size_t kLaengen[] = {66, 74, 76, 62, 63, 64, 64, 64, 62, 66, 71, 57, 71, 66, 72};
+
+TKurs KursAus(const Beispiel& b) {
+  TKurs kurs;
+  kurs.SetMehrfach(b.mehrfach);
+  kurs.SetStunden(b.stunden);
+  kurs.SetKursZusatz(b.kursZusatz);
+  kurs.SetLehrer(b.lehrer);
+  kurs.SetLehrerZusatz(b.lehrerZusatz);
+  kurs.SetFach(b.fach);
+  kurs.SetFachZusatz(b.fachZusatz);
+  kurs.SetKlasse(b.klasse);
+  kurs.SetKlasseZusatz(b.klasseZusatz);
+  return kurs;
+}
+
+TEST(Wandeln, WorkedExamples) {
+  for (std::size_t i = 0; i < std::size(kBeispiele); ++i) {
+    SCOPED_TRACE("example " + std::to_string(i + 1));
+    TKurs kurs = KursAus(kBeispiele[i]);
+    EXPECT_EQ(kurs.Zeile(), "");
+    kurs.Wandeln();
+    EXPECT_EQ(kurs.Zeile(), kBeispiele[i].zeile);
+    EXPECT_EQ(kurs.Zeile().size(), kLaengen[i]);
+    kurs.Wandeln();  // again: the same line, not the line twice
+    EXPECT_EQ(kurs.Zeile(), kBeispiele[i].zeile);
+    EXPECT_EQ(kurs.Klasse(), kBeispiele[i].klasse);  // the fields stay as they were
+  }
+}
+
+TEST(Wandeln, ValuesGoIntoTheLineUnescaped) {
+  TKurs kurs;
+  kurs.SetKlasse("a;\"");
+  kurs.SetStunden("\"x");
+  kurs.Wandeln();
+  EXPECT_EQ(kurs.Zeile(), "\"a;\"\";;;;\"x,00;\"\";\"\";;;;\"0\";" + kEnde);
+}
+
+TEST(Wandeln, LongestLineHas76Bytes) {
+  TKurs kurs;
+  kurs.SetStunden("123456");
+  kurs.SetKursZusatz("$ABCD$%1234%#5678#");
+  kurs.SetLehrer("abcdefgh");
+  kurs.SetFach("abcdef");
+  kurs.SetKlasse("abcdef");
+  kurs.Wandeln();
+  EXPECT_EQ(kurs.Zeile().size(), 76u);
+}
+
+TEST(TKurs, TextsAreStoredIndependentlyInAnyOrder) {
+  TKurs kurs;
+  kurs.SetKlasseZusatz("zehn");
+  kurs.SetStunden("drei");
+  kurs.SetFach("sieben");
+  kurs.SetStunden("");  // shrinks the first text under the others
+  kurs.SetLehrer(std::string("f\0nf", 4));
+  kurs.SetFach("7");
+  EXPECT_EQ(kurs.Stunden(), "");
+  EXPECT_EQ(kurs.KursZusatz(), "");
+  EXPECT_EQ(kurs.Lehrer(), std::string_view("f\0nf", 4));
+  EXPECT_EQ(kurs.LehrerZusatz(), "");
+  EXPECT_EQ(kurs.Fach(), "7");
+  EXPECT_EQ(kurs.FachZusatz(), "");
+  EXPECT_EQ(kurs.Klasse(), "");
+  EXPECT_EQ(kurs.KlasseZusatz(), "zehn");
+  EXPECT_FALSE(kurs.Mehrfach());
+}
+
+TEST(TextOperations, Markiert) {
+  struct Fall {
+    std::string text, vorgabe;
+    char marker;
+    std::string ergebnis;
+  } faelle[] = {
+      {"", "def", '$', "def"},          {"$a", "def", '$', "def"},
+      {"x$ab$y", "def", '$', "ab"},     {"$$", "def", '$', ""},
+      {"$a$b$c$", "def", '$', "a"},     {"%$G$%", "", '%', "$G$"},
+      {"#1#2#", "", '#', "1"},          {"a$b", "", '$', ""},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(Markiert(f.text, f.vorgabe, f.marker), f.ergebnis) << f.text;
+}
+
+TEST(TextOperations, KuerzenAndGross) {
+  EXPECT_EQ(Kuerzen("abcdef", 4), "abcd");
+  EXPECT_EQ(Kuerzen("ab", 4), "ab");
+  EXPECT_EQ(Kuerzen("", 2), "");
+  EXPECT_EQ(Gross("az AZ 09 \"{`\xE4\xDF\xFC"), "AZ AZ 09 \"{`\xE4\xDF\xFC");
+}
+
+TEST(Kopfzeile, Is142BytesOf14QuotedNames) {
+  EXPECT_EQ(Kopfzeile.size(), 142u);
+  EXPECT_EQ(Kopfzeile.substr(0, 9), "\"Klasse\";");
+  EXPECT_EQ(Kopfzeile.substr(Kopfzeile.size() - 17), ";\"Produktversion\"");
+}
+
+}  // namespace
