@@ -1,5 +1,7 @@
 #include "KolvoBufferUnit.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -84,7 +86,21 @@ void TBuffer::WriteBlock() {
 }
 
 void TBuffer::SchreibZeile(std::string_view text) {
-  for (const char c : text) SchreibByte(AnsiNachMac(static_cast<std::uint8_t>(c)));
+  // Byte by byte in effect, a block's worth at a time in fact.
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  for (std::size_t left = text.size(); left > 0;) {
+    if (next_ == kBlockSize) WriteBlock();
+    const auto count = std::min<std::size_t>(left, kBlockSize - next_);
+    std::uint8_t* into = block_.get() + next_;
+    if (umlaute_) {
+      for (std::size_t i = 0; i < count; ++i) into[i] = kAnsiNachMac[bytes[i]];
+    } else {
+      std::memcpy(into, bytes, count);
+    }
+    next_ += static_cast<std::int64_t>(count);
+    bytes += count;
+    left -= count;
+  }
   SchreibByte(13);
   SchreibByte(10);
 }

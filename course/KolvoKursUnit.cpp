@@ -8,6 +8,7 @@ std::string_view TKurs::Text(Feld feld) const {
 void TKurs::SetText(Feld feld, std::string_view text) {
   const std::size_t anfang = feld == 0 ? 0 : ende_[feld - 1];
   const std::size_t alteLaenge = ende_[feld] - anfang;
+  if (alteLaenge == 0 && text.empty()) return;
   texte_.replace(anfang, alteLaenge, text);
   for (int f = feld; f < kFeldAnzahl; ++f) ende_[f] = ende_[f] - alteLaenge + text.size();
 }
