@@ -80,7 +80,7 @@ void TBuffer::NextBlock() {
 }
 
 void TBuffer::WriteBlock() {
-  if (file_.Write(block_.get(), static_cast<std::size_t>(next_)) != 0) throw EWriteError();
+  if (file_.Write(block_.get(), static_cast<std::size_t>(next_)) != 0) Fail();
   blockStart_ += next_;
   next_ = 0;
 }
@@ -107,5 +107,12 @@ void TBuffer::SchreibZeile(std::string_view text) {
 
 void TBuffer::Commit() {
   WriteBlock();
-  if (file_.CommitReplacement() != 0) throw EWriteError();
+  if (file_.CommitReplacement() != 0) Fail();
+}
+
+void TBuffer::Fail() {
+  // A save that failed can never be committed; its temporary file goes now,
+  // not only when the stream is released.
+  file_.DiscardReplacement();
+  throw EWriteError();
 }

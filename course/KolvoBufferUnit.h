@@ -71,7 +71,8 @@ class TBuffer {
 
   // A created stream's file takes the place of any earlier file of its name,
   // complete and on disk. Call once, after the last byte; EWriteError when it
-  // cannot be done, and then nothing has been replaced.
+  // cannot be done, and then nothing has been replaced. After any write error
+  // the new file is gone and the stream takes no more bytes.
   void Commit();
 
  private:
@@ -81,6 +82,7 @@ class TBuffer {
 
   void NextBlock();
   void WriteBlock();
+  [[noreturn]] void Fail();
 
   std::string fileName_;
   OsFile file_;

@@ -62,6 +62,14 @@ void OsFile::Close() {
   tempPath_.clear();
 }
 
+void OsFile::DiscardReplacement() {
+  if (tempPath_.empty()) return;
+  close(Fd(handle_));
+  handle_ = -1;
+  unlink(tempPath_.c_str());
+  tempPath_.clear();
+}
+
 int OsFile::OpenForReading(const std::string& path) {
   // O_NONBLOCK keeps a pipe without a writer from hanging the open.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

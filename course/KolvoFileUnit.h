@@ -44,6 +44,10 @@ class OsFile {
   // one step, with the permissions (and owner) of the file it replaces.
   int CommitReplacement();
 
+  // Gives up a replacement after a failed write: the temporary file goes at
+  // once, while the target stays held until the object goes.
+  void DiscardReplacement();
+
   // German words for a system error code, without a full stop at the end.
   static std::string CauseText(int code);
 

@@ -266,14 +266,16 @@ TEST(TBuffer, AFailedWriteLeavesTheEarlierFileAndNoTemporaryFile) {
     const rlimit grenze{100000, 100000};
     setrlimit(RLIMIT_FSIZE, &grenze);
     std::int64_t geschrieben = 0;
+    TBuffer puffer(name, TBuffer::Mode::Create);
     const std::string meldung = MessageOf([&] {
-      TBuffer puffer(name, TBuffer::Mode::Create);
       for (int i = 0; i < 300000; ++i) {
         puffer.SchreibByte('x');
         geschrieben = puffer.Position();
       }
-      puffer.Commit();
     });
+    // Still held, yet the temporary file is already gone.
+    EXPECT_EQ(dir.Listing(), "export.txt ");
+    EXPECT_THROW(puffer.Commit(), EWriteError);
     return meldung + " nach " + std::to_string(geschrieben);
   });
   // The system refuses the first block that would cross the limit.
