@@ -273,13 +273,12 @@ TEST(TBuffer, AFailedWriteLeavesTheEarlierFileAndNoTemporaryFile) {
         geschrieben = puffer.Position();
       }
     });
-    // Still held, yet the temporary file is already gone.
-    EXPECT_EQ(dir.Listing(), "export.txt ");
-    EXPECT_THROW(puffer.Commit(), EWriteError);
-    return meldung + " nach " + std::to_string(geschrieben);
+    // Still held, yet the temporary file is already gone, and it can never be committed.
+    return meldung + " nach " + std::to_string(geschrieben) + ": " + dir.Listing() +
+           MessageOf([&] { puffer.Commit(); });
   });
   // The system refuses the first block that would cross the limit.
-  EXPECT_EQ(ergebnis, "Stream-Schreibfehler nach 262144");
+  EXPECT_EQ(ergebnis, "Stream-Schreibfehler nach 262144: export.txt Stream-Schreibfehler");
   EXPECT_EQ(ReadFile(name), "alt");
   EXPECT_EQ(dir.Listing(), "export.txt ");
 }
