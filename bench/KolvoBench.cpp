@@ -52,11 +52,11 @@ void GenerateImport(const std::string& path, std::int64_t bytes) {
   std::int64_t written = 0;
   for (int key = 1; written < bytes; ++key) {
     const std::uint32_t repeats = 1 + random.Below(3);
-    const std::string record = std::to_string(key) + "\tKurs " + std::to_string(key % 97) + "\t" +
-                               std::to_string(1 + random.Below(6)) + "\t" + kZusatz[random.Below(5)] +
-                               "\t" + kLehrer[random.Below(6)] + "\t" +
-                               (random.Below(4) == 0 ? "$Brau$" : "") + "\t" + kFach[random.Below(7)] +
-                               "\t\t" + std::to_string(5 + random.Below(6)) + "a\t\r";
+    const std::string record =
+        std::to_string(key) + "\tKurs " + std::to_string(key % 97) + "\t" +
+        std::to_string(1 + random.Below(6)) + "\t" + kZusatz[random.Below(5)] + "\t" +
+        kLehrer[random.Below(6)] + "\t" + (random.Below(4) == 0 ? "$Brau$" : "") + "\t" +
+        kFach[random.Below(7)] + "\t\t" + std::to_string(5 + random.Below(6)) + "a\t\r";
     for (std::uint32_t i = 0; i < repeats; ++i) chunk += record;
     if (chunk.size() > (1 << 20)) {
       std::fwrite(chunk.data(), 1, chunk.size(), file);

@@ -79,7 +79,8 @@ int main(int argc, char* argv[]) {
     }
   }
   if (anzahlNamen < 2) {
-    std::cerr << "kolvo-wandeln: " << (anzahlNamen == 0 ? "Import- und Exportdatei fehlen" : "Exportdatei fehlt")
+    std::cerr << "kolvo-wandeln: "
+              << (anzahlNamen == 0 ? "Import- und Exportdatei fehlen" : "Exportdatei fehlt")
               << "\n\n"
               << kUsage;
     return 2;

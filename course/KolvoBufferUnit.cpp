@@ -32,7 +32,6 @@ constexpr std::array<std::uint8_t, 256> Translation(bool macToAnsi) {
   return table;
 }
 
-
 std::string Trimmed(std::string cause) {
   while (!cause.empty() && (static_cast<unsigned char>(cause.back()) <= ' ' || cause.back() == '.'))
     cause.pop_back();
@@ -52,8 +51,8 @@ TBuffer::TBuffer(const std::string& fileName, Mode mode)
                         Trimmed(OsFile::CauseText(error)));
     }
   } else if (const int error = file_.CreateReplacement(fileName)) {
-    throw EFCreateError("Datei \"" + OsFile::FullPath(fileName) + "\" kann nicht erstellt werden. " +
-                        Trimmed(OsFile::CauseText(error)));
+    throw EFCreateError("Datei \"" + OsFile::FullPath(fileName) +
+                        "\" kann nicht erstellt werden. " + Trimmed(OsFile::CauseText(error)));
   }
 }
 

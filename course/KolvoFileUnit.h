@@ -59,6 +59,6 @@ class OsFile {
 
   std::intptr_t handle_ = -1;        // the file read, or the one written
   std::intptr_t targetHandle_ = -1;  // an existing target, held while it is being replaced
-  std::string tempPath_;   // the temporary file until it is committed
+  std::string tempPath_;             // the temporary file until it is committed
   std::string targetPath_;
 };

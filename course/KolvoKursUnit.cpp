@@ -71,10 +71,10 @@ void TKurs::Wandeln() {
   z += Kuerzen(Markiert(KursZusatz(), "", '%'), 2);  // SchGes
   z += ';';
   z += Kuerzen(Markiert(KursZusatz(), "", '#'), 2);  // SchWeibl
-  z += ";;";                                          // and the empty Usprache
+  z += ";;";                                         // and the empty Usprache
 
   Quoted(z, KursZusatz().find('&') != std::string_view::npos ? "1" : "0");  // Fremde
-  z += ';';                                                                // Bildungsgang
+  z += ';';                                                                 // Bildungsgang
   Quoted(z, "MacQuirma/WinQuirma");
   Quoted(z, "3/4-2015");
 }

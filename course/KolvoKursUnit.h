@@ -59,7 +59,7 @@ class TKurs {
   std::string_view Text(Feld feld) const;
   void SetText(Feld feld, std::string_view text);
 
-  std::string texte_;                         // the eight texts, one after another
+  std::string texte_;                            // the eight texts, one after another
   std::array<std::size_t, kFeldAnzahl> ende_{};  // where each of them ends in texte_
   std::string zeile_;
   bool mehrfach_ = false;

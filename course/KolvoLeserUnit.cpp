@@ -11,15 +11,32 @@ constexpr std::uint8_t kCr = 13;
 // Stores field `feld` (3 to 10) of a course's first record.
 void Speichere(TKurs& kurs, std::int64_t feld, const std::string& text) {
   switch (feld) {
-    case 3: kurs.SetStunden(text); break;
-    case 4: kurs.SetKursZusatz(text); break;
-    case 5: kurs.SetLehrer(text); break;
-    case 6: kurs.SetLehrerZusatz(text); break;
-    case 7: kurs.SetFach(text); break;
-    case 8: kurs.SetFachZusatz(text); break;
-    case 9: kurs.SetKlasse(text); break;
-    case 10: kurs.SetKlasseZusatz(text); break;
-    default: break;  // fields 2 and 11 onwards are not used
+    case 3:
+      kurs.SetStunden(text);
+      break;
+    case 4:
+      kurs.SetKursZusatz(text);
+      break;
+    case 5:
+      kurs.SetLehrer(text);
+      break;
+    case 6:
+      kurs.SetLehrerZusatz(text);
+      break;
+    case 7:
+      kurs.SetFach(text);
+      break;
+    case 8:
+      kurs.SetFachZusatz(text);
+      break;
+    case 9:
+      kurs.SetKlasse(text);
+      break;
+    case 10:
+      kurs.SetKlasseZusatz(text);
+      break;
+    default:
+      break;  // fields 2 and 11 onwards are not used
   }
 }
 
@@ -30,11 +47,11 @@ void KurseEinlesen(TBuffer& puffer, TKursListe& kursListe, ImportReceiver& empfa
   empfaenger.ImportFortschritt(puffer.Position());
   empfaenger.ImportBeginn();
 
-  std::string text;             // the field being read
-  std::int64_t feld = 0;        // separators met in the current record
+  std::string text;       // the field being read
+  std::int64_t feld = 0;  // separators met in the current record
   std::string vorigerSchluessel;
-  TKurs* kurs = nullptr;        // the course opened last
-  bool speichern = false;       // whether the current record opened that course
+  TKurs* kurs = nullptr;   // the course opened last
+  bool speichern = false;  // whether the current record opened that course
   bool nachCr = false;
 
   const std::int64_t groesse = puffer.Size();

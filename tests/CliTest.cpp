@@ -87,7 +87,8 @@ TEST(KolvoWandeln, FailuresKeepTheEarlierExport) {
       {{dir / "gross.txt", export_}, 100000, "Stream-Schreibfehler.\n"},
       {{dir / "gross.txt", dir.path()},
        RLIM_INFINITY,
-       "Datei \"" + dir.path() + "\" kann nicht erstellt werden. Der Name bezeichnet einen Ordner.\n"},
+       "Datei \"" + dir.path() +
+           "\" kann nicht erstellt werden. Der Name bezeichnet einen Ordner.\n"},
   };
   for (const auto& fall : faelle) {
     const Lauf lauf = Wandle(fall.args, fall.grenze);

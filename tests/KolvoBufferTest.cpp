@@ -15,7 +15,8 @@ namespace {
 const std::string kNichtGefunden = "Das System kann die angegebene Datei nicht finden";
 const std::string kVerweigert = "Zugriff verweigert";
 const std::string kInGebrauch =
-    "Der Prozess kann nicht auf die Datei zugreifen, da sie von einem anderen Prozess verwendet wird";
+    "Der Prozess kann nicht auf die Datei zugreifen, da sie von einem anderen Prozess verwendet "
+    "wird";
 const std::string kOrdner = "Der Name bezeichnet einen Ordner";
 
 std::string OpenMessage(const std::string& path, const std::string& cause) {
@@ -27,7 +28,8 @@ std::string CreateMessage(const std::string& path, const std::string& cause) {
 
 std::string LiesAlles(TBuffer& puffer, bool zeichen) {
   std::string bytes;
-  for (std::int64_t i = puffer.Size(); i > 0; --i) bytes += static_cast<char>(zeichen ? puffer.LiesZeichen() : puffer.LiesByte());
+  for (std::int64_t i = puffer.Size(); i > 0; --i)
+    bytes += static_cast<char>(zeichen ? puffer.LiesZeichen() : puffer.LiesByte());
   return bytes;
 }
 
@@ -83,7 +85,7 @@ TEST(TBuffer, WritesLinesWithCrLf) {
     const std::string text = "\xC4\xFC\x80";
     puffer.SchreibZeile(text);
     EXPECT_EQ(text, "\xC4\xFC\x80");  // the caller's text is never changed
-    puffer.SchreibByte(0xC4);          // single bytes are not mapped
+    puffer.SchreibByte(0xC4);         // single bytes are not mapped
     EXPECT_EQ(puffer.Position(), 13);
     EXPECT_EQ(puffer.Size(), 13);
     puffer.Commit();
@@ -130,15 +132,18 @@ TEST(TBuffer, AFileHeldByAStreamIsRefusedToEveryOtherOpener) {
   WriteFile(name, "A\r");
   {
     TBuffer halter(name, TBuffer::Mode::Read);
-    EXPECT_EQ(MessageOf([&] { TBuffer(name, TBuffer::Mode::Read); }), OpenMessage(name, kInGebrauch));
-    EXPECT_EQ(MessageOf([&] { TBuffer(name, TBuffer::Mode::Create); }), CreateMessage(name, kInGebrauch));
+    EXPECT_EQ(MessageOf([&] { TBuffer(name, TBuffer::Mode::Read); }),
+              OpenMessage(name, kInGebrauch));
+    EXPECT_EQ(MessageOf([&] { TBuffer(name, TBuffer::Mode::Create); }),
+              CreateMessage(name, kInGebrauch));
     // Another process, like a second window or the command-line converter.
     EXPECT_EQ(InChild([&] { return MessageOf([&] { TBuffer(name, TBuffer::Mode::Read); }); }),
               OpenMessage(name, kInGebrauch));
   }
   {
     TBuffer schreiber(name, TBuffer::Mode::Create);
-    EXPECT_EQ(MessageOf([&] { TBuffer(name, TBuffer::Mode::Read); }), OpenMessage(name, kInGebrauch));
+    EXPECT_EQ(MessageOf([&] { TBuffer(name, TBuffer::Mode::Read); }),
+              OpenMessage(name, kInGebrauch));
   }
   // Released streams hold nothing.
   EXPECT_EQ(MessageOf([&] { TBuffer(name, TBuffer::Mode::Read); }), "");
@@ -163,7 +168,8 @@ TEST(TBuffer, AnotherProcessHoldingTheFileIsRefused) {
   char c;
   ASSERT_EQ(read(bereit[0], &c, 1), 1);
   EXPECT_EQ(MessageOf([&] { TBuffer(name, TBuffer::Mode::Read); }), OpenMessage(name, kInGebrauch));
-  EXPECT_EQ(MessageOf([&] { TBuffer(name, TBuffer::Mode::Create); }), CreateMessage(name, kInGebrauch));
+  EXPECT_EQ(MessageOf([&] { TBuffer(name, TBuffer::Mode::Create); }),
+            CreateMessage(name, kInGebrauch));
   (void)!write(fertig[1], &c, 1);
   waitpid(child, nullptr, 0);
   EXPECT_EQ(MessageOf([&] { TBuffer(name, TBuffer::Mode::Read); }), "");
@@ -181,7 +187,8 @@ TEST(TBuffer, PermissionsAreRespected) {
   const auto meldungen = InChild(
       [&] {
         return MessageOf([&] { TBuffer(dir / "unlesbar.txt", TBuffer::Mode::Read); }) + "\n" +
-               MessageOf([&] { TBuffer(dir / "gesperrt/export.txt", TBuffer::Mode::Create); }) + "\n" +
+               MessageOf([&] { TBuffer(dir / "gesperrt/export.txt", TBuffer::Mode::Create); }) +
+               "\n" +
                MessageOf([&] { TBuffer(dir / "schreibgeschuetzt.txt", TBuffer::Mode::Create); });
       },
       /*unprivileged=*/true);

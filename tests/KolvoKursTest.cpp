@@ -122,12 +122,12 @@ TEST(TextOperations, Markiert) {
     char marker;
     std::string ergebnis;
   } faelle[] = {
-      {"", "def", '$', "def"},          {"$a", "def", '$', "def"},
-      {"x$ab$y", "def", '$', "ab"},     {"$$", "def", '$', ""},
-      {"$a$b$c$", "def", '$', "a"},     {"%$G$%", "", '%', "$G$"},
-      {"#1#2#", "", '#', "1"},          {"a$b", "", '$', ""},
+      {"", "def", '$', "def"}, {"$a", "def", '$', "def"},    {"x$ab$y", "def", '$', "ab"},
+      {"$$", "def", '$', ""},  {"$a$b$c$", "def", '$', "a"}, {"%$G$%", "", '%', "$G$"},
+      {"#1#2#", "", '#', "1"}, {"a$b", "", '$', ""},
   };
-  for (const auto& f : faelle) EXPECT_EQ(Markiert(f.text, f.vorgabe, f.marker), f.ergebnis) << f.text;
+  for (const auto& f : faelle)
+    EXPECT_EQ(Markiert(f.text, f.vorgabe, f.marker), f.ergebnis) << f.text;
 }
 
 TEST(TextOperations, KuerzenAndGross) {

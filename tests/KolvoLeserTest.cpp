@@ -11,7 +11,9 @@ namespace {
 class Protokoll : public ImportReceiver {
  public:
   explicit Protokoll(const TKursListe& liste) : liste_(liste) {}
-  void ImportFortschritt(std::int64_t position) override { text += "F" + std::to_string(position) + " "; }
+  void ImportFortschritt(std::int64_t position) override {
+    text += "F" + std::to_string(position) + " ";
+  }
   void ImportBeginn() override { text += "B "; }
   void KursAnzahl(std::int64_t anzahl) override {
     text += "K" + std::to_string(anzahl) + " ";
@@ -67,18 +69,24 @@ TEST(KurseEinlesen, RecordsBecomeCourses) {
   } faelle[] = {
       {"empty file", "", {}},
       {"all ten fields", "A\tx\t3\tKZ\tL\tLZ\tF\tFZ\tK\tKZ2\r", {"3|KZ|L|LZ|F|FZ|K|KZ2"}},
-      {"repeat keeps the first record's texts", "A\t\t1\t\t\t\t\t\tQ1\rA\t\t2\t\t\t\t\t\tQ2\r",
+      {"repeat keeps the first record's texts",
+       "A\t\t1\t\t\t\t\t\tQ1\rA\t\t2\t\t\t\t\t\tQ2\r",
        {"*1||||||Q1|"}},
-      {"only consecutive keys join", "A\t\t1\rB\t\t2\rA\t\t3\r", {"1|||||||", "2|||||||", "3|||||||"}},
+      {"only consecutive keys join",
+       "A\t\t1\rB\t\t2\rA\t\t3\r",
+       {"1|||||||", "2|||||||", "3|||||||"}},
       {"A A A", "A\rA\rA\r", {"*" + kLeer}},
       {"A A B B", "A\t\t1\rA\rB\t\t2\rB\r", {"*1|||||||", "*2|||||||"}},
       {"one field opens an empty course", "X\r", {kLeer}},
       {"empty line after a key is a new course", "A\t\t1\r\r", {"1|||||||", kLeer}},
       {"empty lines join with an empty key", "\r\r", {"*" + kLeer}},
       {"short record", "A\t\t3\t4\r", {"3|4||||||"}},
-      {"fields after the tenth are ignored", "A\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\r",
+      {"fields after the tenth are ignored",
+       "A\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\r",
        {"3|4|5|6|7|8|9|10"}},
-      {"TAB before CR gives an empty field 10", "A\t2\t3\t4\t5\t6\t7\t8\t9\t\r", {"3|4|5|6|7|8|9|"}},
+      {"TAB before CR gives an empty field 10",
+       "A\t2\t3\t4\t5\t6\t7\t8\t9\t\r",
+       {"3|4|5|6|7|8|9|"}},
       {"last record without CR loses its last field", "A\t2\t3\t4", {"3|||||||"}},
       {"trailing bytes open no course", "A\t\t1\rB", {"1|||||||"}},
       {"LF inside a field is content", "A\t\tx\ny\r", {"x\ny|||||||"}},
@@ -87,7 +95,9 @@ TEST(KurseEinlesen, RecordsBecomeCourses) {
       {"empty CR LF lines", "A\r\n\r\n\r\n", {kLeer, "*" + kLeer}},
       {"keys differ by case", "a\rA\r", {kLeer, kLeer}},
       {"keys differ by a trailing blank", "A\rA \r", {kLeer, kLeer}},
-      {"NUL bytes are content", std::string("\0\t\t\0x\r\0\r", 8), {"*" + std::string("\0x", 2) + "|||||||"}},
+      {"NUL bytes are content",
+       std::string("\0\t\t\0x\r\0\r", 8),
+       {"*" + std::string("\0x", 2) + "|||||||"}},
       {"Mac umlauts", "K\t\t\x80\x9A\xA7\t\x8E\r", {"\xC4\xF6\xDF|\x8E||||||"}},
   };
   for (const auto& fall : faelle) {
@@ -111,7 +121,8 @@ TEST(KurseEinlesen, ReportsAtStartAndBeforeEveryHundredthByte) {
       // A course opened by the 150th byte is counted after the report for byte 100.
       {"A\r" + std::string(147, 'x') + "\rC\r", "F0 B K1 F99 K2 K3 "},
   };
-  for (const auto& fall : faelle) EXPECT_EQ(Lies(fall.datei).berichte, fall.berichte) << fall.datei.size();
+  for (const auto& fall : faelle)
+    EXPECT_EQ(Lies(fall.datei).berichte, fall.berichte) << fall.datei.size();
 }
 
 // A file of 10-byte records with keys 00000 to 59999: larger than one block of
@@ -138,7 +149,8 @@ TEST(KurseEinlesen, LargeFileReportsEveryPosition) {
   TKursListe liste;
   KurseEinlesen(puffer, liste, positionen);
   ASSERT_EQ(positionen.werte.size(), 6001u);
-  for (std::size_t i = 1; i < positionen.werte.size(); ++i) ASSERT_EQ(positionen.werte[i], 100 * i - 1);
+  for (std::size_t i = 1; i < positionen.werte.size(); ++i)
+    ASSERT_EQ(positionen.werte[i], 100 * i - 1);
   ASSERT_EQ(liste.size(), 60000u);
   EXPECT_EQ(liste[59999].Stunden(), "ab");
 

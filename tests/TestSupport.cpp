@@ -26,7 +26,8 @@ TempDir::~TempDir() {
   std::error_code ignored;
   // Permissions that a test took away would stop the removal.
   for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
-    if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    if (!entry.is_symlink())
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
   }
   fs::remove_all(path_, ignored);
 }
@@ -34,7 +35,8 @@ TempDir::~TempDir() {
 std::string TempDir::Listing() const {
   std::string names;
   std::vector<std::string> sorted;
-  for (const auto& entry : fs::directory_iterator(path_)) sorted.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(path_))
+    sorted.push_back(entry.path().filename().string());
   std::sort(sorted.begin(), sorted.end());
   for (const auto& name : sorted) names += name + " ";
   return names;

@@ -1,0 +1,172 @@
+#include "KolvoUnit.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QScreen>
+#include <climits>
+
+#include "KolvoDialogUnit.h"
+
+namespace {
+
+// A progress bar holds an int; a maximum of 0 shows an empty bar, not Qt's
+// busy animation.
+void SetMaximum(QProgressBar* bar, std::int64_t maximum) {
+  bar->setMaximum(static_cast<int>(std::clamp<std::int64_t>(maximum, 1, INT_MAX)));
+}
+
+// Sets the bar and repaints it at once, only when what it shows changes.
+void Show(QProgressBar* bar, std::int64_t value) {
+  const int position = static_cast<int>(std::clamp<std::int64_t>(value, 0, bar->maximum()));
+  if (bar->value() == position) return;
+  bar->setValue(position);
+  bar->repaint();
+}
+
+void Show(QLabel* label, const QString& text) {
+  if (label->text() == text) return;
+  label->setText(text);
+  label->repaint();
+}
+
+QString FileNameOnly(const QString& path) { return QFileInfo(path).fileName(); }
+
+}  // namespace
+
+TKolvoForm::TKolvoForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
+  setupUi(this);
+  // Labels size themselves to their text, so that no font cuts a caption off.
+  for (QLabel* label : {Label1, Label12, Label13, Label2, Label14, Label3, Label4, Label5, Label6,
+                        Label7, Label8, Label9, Label10, Label11})
+    label->adjustSize();
+  for (QFrame* panel : {Panel1, Panel2, Panel3}) panel->setBackgroundRole(QPalette::Button);
+  for (QProgressBar* bar : {ImpBar, WandBar, ExpBar}) SetMaximum(bar, 0);
+  // Nothing to convert or save yet, even before the window is first activated.
+  WandelnButton->setEnabled(false);
+  SichernButton->setEnabled(false);
+  OeffnenButton->setFocus();
+
+  OpenDialog = new KolvoFileDialog(this, QFileDialog::AcceptOpen, "Textdateien (*.TXT)");
+  SaveDialog =
+      new KolvoFileDialog(this, QFileDialog::AcceptSave, "ASD-PC-Dateien (*.TXT)", "Kolvo.txt");
+
+  connect(OeffnenButton, &QPushButton::clicked, this, &TKolvoForm::OeffnenButtonClick);
+  connect(WandelnButton, &QPushButton::clicked, this, &TKolvoForm::WandelnButtonClick);
+  connect(SichernButton, &QPushButton::clicked, this, &TKolvoForm::SichernButtonClick);
+  connect(BeendenButton, &QPushButton::clicked, this, &TKolvoForm::BeendenButtonClick);
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+TKolvoForm::~TKolvoForm() = default;
+
+void TKolvoForm::changeEvent(QEvent* event) {
+  // Qt activates the window again after every dialog and message box; the
+  // handler belongs to the first activation only.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) {
+    activated_ = true;
+    FormActivate();
+  }
+  QWidget::changeEvent(event);
+}
+
+void TKolvoForm::FormActivate() {
+  WandelnButton->setEnabled(false);
+  SichernButton->setEnabled(false);
+}
+
+void TKolvoForm::Guarded(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const std::exception& error) {
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
+                    QString::fromStdString(WithFullStop(error.what())), QMessageBox::Ok, this);
+    box.exec();
+  }
+}
+
+void TKolvoForm::OeffnenButtonClick() {
+  Guarded([this] {
+    DateiOeffnen();
+    WandelnButton->setEnabled(true);
+    SichernButton->setEnabled(false);
+  });
+}
+
+void TKolvoForm::WandelnButtonClick() {
+  Guarded([this] {
+    KurseWandeln();
+    Puffer.reset();  // closes the import file
+    SichernButton->setEnabled(true);
+  });
+}
+
+void TKolvoForm::SichernButtonClick() {
+  Guarded([this] {
+    DateiSichern();
+    Puffer.reset();
+  });
+}
+
+void TKolvoForm::BeendenButtonClick() { close(); }
+
+void TKolvoForm::DateiOeffnen() {
+  const QString name = OpenDialog->Choose();
+  if (name.isEmpty()) return;
+  ImpFeld->setText(FileNameOnly(name));
+  Puffer.reset();
+  Puffer = std::make_unique<TBuffer>(name.toStdString(), TBuffer::Mode::Read);
+  Puffer->SetUmlaute(WandelCheck->isChecked());
+
+  const std::int64_t kilobytes = Puffer->Size() / 1024;
+  ImpMaxFeld->setText(QString::number(kilobytes));
+  SetMaximum(ImpBar, kilobytes);
+  // The counts belong to the file about to be read, even when it holds no course.
+  WandMaxFeld->setText("0");
+  ExpMaxFeld->setText("0");
+
+  KursListe = TKursListe();
+  KurseEinlesen(*Puffer, KursListe, *this);
+  Show(ImpBar, kilobytes);  // a finished step looks finished
+}
+
+void TKolvoForm::KurseWandeln() {
+  const auto anzahl = static_cast<std::int64_t>(KursListe.size());
+  SetMaximum(WandBar, anzahl);
+  SetMaximum(ExpBar, anzahl);
+  for (std::int64_t i = 0; i < anzahl; ++i) {
+    if (i % 10 == 0) Show(WandBar, i);
+    KursListe[i].Wandeln();
+  }
+  Show(WandBar, anzahl);
+}
+
+void TKolvoForm::DateiSichern() {
+  const QString name = SaveDialog->Choose();
+  if (name.isEmpty()) return;
+  ExpFeld->setText(FileNameOnly(name));
+  Puffer.reset();
+  Puffer = std::make_unique<TBuffer>(name.toStdString(), TBuffer::Mode::Create);
+  KurseSchreiben(*Puffer, KursListe, *this);
+  Puffer->Commit();  // only a complete export replaces the file
+  Show(ExpBar, static_cast<std::int64_t>(KursListe.size()));
+}
+
+void TKolvoForm::ImportFortschritt(std::int64_t position) { Show(ImpBar, position / 1024); }
+
+void TKolvoForm::ImportBeginn() { repaint(); }
+
+void TKolvoForm::KursAnzahl(std::int64_t anzahl) {
+  const QString text = QString::number(anzahl);
+  Show(WandMaxFeld, text);
+  Show(ExpMaxFeld, text);
+}
+
+void TKolvoForm::ExportBeginn() { repaint(); }
+
+void TKolvoForm::ExportFortschritt(std::int64_t index) { Show(ExpBar, index); }

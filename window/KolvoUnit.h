@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "KolvoBufferUnit.h"
+#include "KolvoKursUnit.h"
+#include "KolvoLeserUnit.h"
+#include "KolvoSchreiberUnit.h"
+#include "ui_KolvoUnit.h"
+
+class KolvoFileDialog;
+
+// The program's one window. It leads through the three steps from top to
+// bottom: open and read the import file, convert every course, save the export
+// file. It owns the one stream open at a time (Puffer) and the course list, and
+// shows what the reader and the writer report, each control repainted at once
+// since no events are handled while a step runs.
+class TKolvoForm : public QWidget,
+                   private Ui::KolvoForm,
+                   private ImportReceiver,
+                   private ExportReceiver {
+  Q_OBJECT
+
+ public:
+  explicit TKolvoForm(QWidget* parent = nullptr);
+  ~TKolvoForm() override;
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void FormActivate();
+  void OeffnenButtonClick();
+  void WandelnButtonClick();
+  void SichernButtonClick();
+  void BeendenButtonClick();
+
+  void DateiOeffnen();
+  void KurseWandeln();
+  void DateiSichern();
+
+  // Runs one handler's work; a failure ends it there and is shown in the
+  // program's error box, and the window goes on with the state it left.
+  void Guarded(const std::function<void()>& work);
+
+  // ImportReceiver
+  void ImportFortschritt(std::int64_t position) override;
+  void ImportBeginn() override;
+  void KursAnzahl(std::int64_t anzahl) override;
+  // ExportReceiver
+  void ExportBeginn() override;
+  void ExportFortschritt(std::int64_t index) override;
+
+  KolvoFileDialog* OpenDialog;
+  KolvoFileDialog* SaveDialog;
+  std::unique_ptr<TBuffer> Puffer;
+  TKursListe KursListe;
+  bool activated_ = false;
+};
