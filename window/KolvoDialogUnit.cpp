@@ -29,6 +29,8 @@ void KolvoFileDialog::accept() {
     for (const QString& name : typed.dir().entryList(QDir::Files | QDir::Hidden)) {
       if (name.size() == typed.fileName().size() && name.startsWith(stem) &&
           name.endsWith(suffix, Qt::CaseInsensitive)) {
+        // selectFile() leaves a file name field that has the focus as it is.
+        if (QWidget* focused = focusWidget()) focused->clearFocus();
         selectFile(typed.dir().filePath(name));
         break;
       }

@@ -1,0 +1,424 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <csignal>
+
+#include "KolvoBufferUnit.h"
+#include "KolvoStartUnit.h"
+#include "KolvoUnit.h"
+#include "ModalDriver.h"
+#include "TestSupport.h"
+
+namespace {
+
+const std::string kBeispiel = std::string(KOLVO_SOURCE_DIR) + "/beispiel/kurse.txt";
+const std::string kBeispielExport = std::string(KOLVO_SOURCE_DIR) + "/beispiel/kurse-export.txt";
+const std::string kKopf = std::string(Kopfzeile) + "\r\n";
+
+// `anzahl` records with distinct keys, each `laenge` bytes long (at least 8).
+std::string Datensaetze(int anzahl, int laenge = 10) {
+  std::string bytes;
+  for (int i = 0; i < anzahl; ++i) {
+    std::string record = std::to_string(100000 + i) + "\t\t";
+    record += std::string(laenge - 1 - record.size(), 'x') + "\r";
+    bytes += record;
+  }
+  return bytes;
+}
+
+// Writes down, for each paint of a control, what it showed, leaving out
+// repeats of the same value.
+class PaintLog : public QObject {
+ public:
+  explicit PaintLog(QWidget* control) : control_(control) { control->installEventFilter(this); }
+  std::vector<std::string> shown;
+  std::function<void(int)> onBar;  // called with the bar's value at each paint
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    std::string value;
+    if (auto* bar = qobject_cast<QProgressBar*>(control_)) {
+      value = std::to_string(bar->value()) + "/" + std::to_string(bar->maximum());
+      if (onBar) onBar(bar->value());
+    } else {
+      value = qobject_cast<QLabel*>(control_)->text().toStdString();
+    }
+    if (shown.empty() || shown.back() != value) shown.push_back(value);
+    return false;
+  }
+
+ private:
+  QWidget* control_;
+};
+
+class KolvoWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = std::make_unique<TKolvoForm>();
+    form->show();
+    form->activateWindow();
+    for (int i = 0; i < 100 && !form->isActiveWindow(); ++i) QApplication::processEvents();
+    QApplication::processEvents();
+  }
+
+  void TearDown() override {
+    EXPECT_TRUE(driver.faults.isEmpty()) << driver.faults.join("; ").toStdString();
+    EXPECT_TRUE(driver.AllDone());
+  }
+
+  template <typename T>
+  T* Control(const char* name) {
+    T* control = form->findChild<T*>(name);
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+  QPushButton* Button(const char* name) { return Control<QPushButton>(name); }
+  std::string Text(const char* label) { return Control<QLabel>(label)->text().toStdString(); }
+  std::string Bar(const char* name) {
+    const auto* bar = Control<QProgressBar>(name);
+    return std::to_string(bar->value()) + "/" + std::to_string(bar->maximum());
+  }
+  // Which of "Datei öffnen", "Datei wandeln", "Datei sichern", "Beenden" are enabled.
+  std::string Buttons() {
+    std::string state;
+    for (const char* name : {"OeffnenButton", "WandelnButton", "SichernButton", "BeendenButton"})
+      state += Button(name)->isEnabled() ? "1" : "0";
+    return state;
+  }
+
+  // The next file dialog gets `typed` in its file name field, in `folder`.
+  void Choose(const std::string& folder, const std::string& typed) {
+    driver.Then([this, folder, typed](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (dialog == nullptr) return Wrong(modal, "a file dialog");
+      dialog->setDirectory(QString::fromStdString(folder));
+      dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(typed));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+  }
+  void Cancel() {
+    driver.Then([this](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (dialog == nullptr) return Wrong(modal, "a file dialog");
+      dialog->reject();
+    });
+  }
+  // The next message box is answered with `answer` and written down in `boxes`
+  // as caption, icon, buttons and text.
+  void Answer(QMessageBox::StandardButton answer = QMessageBox::Ok) {
+    driver.Then([this, answer](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (box == nullptr) return Wrong(modal, "a message box");
+      std::string buttons;
+      for (auto* button : box->buttons()) buttons += button->text().toStdString() + ",";
+      boxes.push_back(box->windowTitle().toStdString() + "|" +
+                      (box->icon() == QMessageBox::Critical ? "critical" : "other") + "|" +
+                      buttons + "|" + box->text().toStdString());
+      box->button(answer)->click();
+    });
+  }
+
+  void Wrong(QWidget* modal, const char* expected) {
+    driver.faults << QString("expected %1, got %2").arg(expected, modal->metaObject()->className());
+    modal->close();
+  }
+
+  void Open(const std::string& folder, const std::string& typed) {
+    Choose(folder, typed);
+    Button("OeffnenButton")->click();
+  }
+  void Save(const std::string& folder, const std::string& typed) {
+    Choose(folder, typed);
+    Button("SichernButton")->click();
+  }
+  void Convert() { Button("WandelnButton")->click(); }
+
+  bool Held(const std::string& path) {
+    return !MessageOf([&] { TBuffer(path, TBuffer::Mode::Read); }).empty();
+  }
+
+  ModalDriver driver;
+  std::unique_ptr<TKolvoForm> form;
+  std::vector<std::string> boxes;
+  TempDir dir;
+};
+
+TEST_F(KolvoWindow, StartsReadyToOpen) {
+  EXPECT_EQ(form->windowTitle().toStdString(), "Kolvo-Wandler");
+  EXPECT_EQ(form->size(), QSize(317, 534));
+  EXPECT_EQ(form->minimumSize(), form->maximumSize());
+  EXPECT_FALSE(form->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint));
+  EXPECT_EQ(Buttons(), "1001");
+  EXPECT_TRUE(Control<QCheckBox>("WandelCheck")->isChecked());
+  EXPECT_EQ(Control<QCheckBox>("WandelCheck")->toolTip().toStdString(),
+            "WinQuirma und MacQuirma3 mit - MacQuirma4 ohne");
+  for (QWidget* widget : form->findChildren<QWidget*>()) {
+    if (widget->window() == form.get() && widget->objectName() != "WandelCheck") {
+      EXPECT_TRUE(widget->toolTip().isEmpty()) << widget->objectName().toStdString();
+    }
+  }
+  EXPECT_EQ(Text("ImpFeld"), "Datei");
+  EXPECT_EQ(Text("ExpFeld"), "");
+  for (const char* label : {"ImpMaxFeld", "WandMaxFeld", "ExpMaxFeld"}) EXPECT_EQ(Text(label), "0");
+  for (const char* bar : {"ImpBar", "WandBar", "ExpBar"})
+    EXPECT_EQ(Control<QProgressBar>(bar)->value(), 0);
+  EXPECT_EQ(Text("Label12"), "Allgemeinbildende Schulen (NRW)     für ASD-PC");
+  EXPECT_EQ(Control<QProgressBar>("ImpBar")->geometry(), QRect(20, 111, 261, 16));
+  EXPECT_EQ(Control<QLabel>("ImpMaxFeld")->geometry().right() + 1, 281);
+  EXPECT_EQ(Control<QLabel>("ExpMaxFeld")->geometry().right() + 1, 280);
+
+  // The focus starts on "Datei öffnen" and moves through the enabled buttons
+  // and the check box in their order.
+  EXPECT_EQ(QApplication::focusWidget(), Button("OeffnenButton"));
+  std::string order;
+  QWidget* widget = Button("OeffnenButton");
+  for (int i = 0; i < 5; ++i) {
+    order += widget->objectName().toStdString() + " ";
+    do widget = widget->nextInFocusChain();
+    while (!(widget->isEnabled() && widget->focusPolicy() & Qt::TabFocus));
+  }
+  EXPECT_EQ(order, "OeffnenButton WandelCheck BeendenButton OeffnenButton WandelCheck ");
+
+  form->grab().save(QString(KOLVO_BINARY_DIR) + "/fenster-start.png");
+}
+
+TEST_F(KolvoWindow, OpenConvertSaveGivesTheExport) {
+  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  Open(dir.path(), "kurse");  // ".TXT" is added, and kurse.txt is the file meant
+  EXPECT_EQ(Text("ImpFeld"), "kurse.txt");
+  EXPECT_EQ(Text("ImpMaxFeld"), "0");
+  EXPECT_EQ(Text("WandMaxFeld"), "6");
+  EXPECT_EQ(Text("ExpMaxFeld"), "6");
+  EXPECT_EQ(Buttons(), "1101");
+  EXPECT_TRUE(Held(dir / "kurse.txt"));
+
+  Convert();
+  EXPECT_EQ(Bar("WandBar"), "6/6");  // a finished step looks finished
+  EXPECT_EQ(Buttons(), "1111");
+  EXPECT_FALSE(Held(dir / "kurse.txt"));
+
+  Save(dir.path(), "export");
+  EXPECT_EQ(Text("ExpFeld"), "export.TXT");
+  EXPECT_EQ(Bar("ExpBar"), "6/6");
+  EXPECT_EQ(ReadFile(dir / "export.TXT"), ReadFile(kBeispielExport));
+  EXPECT_FALSE(Held(dir / "export.TXT"));
+  EXPECT_EQ(Buttons(), "1111");
+  form->grab().save(QString(KOLVO_BINARY_DIR) + "/fenster-gesichert.png");
+
+  // Saving again: over the same file after the overwrite question, and into another.
+  Choose(dir.path(), "export.TXT");
+  Answer(QMessageBox::Yes);
+  Button("SichernButton")->click();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("existiert bereits"), std::string::npos) << boxes[0];
+  Save(dir.path(), "zwei.txt");
+  EXPECT_EQ(ReadFile(dir / "export.TXT"), ReadFile(kBeispielExport));
+  EXPECT_EQ(ReadFile(dir / "zwei.txt"), ReadFile(kBeispielExport));
+  EXPECT_EQ(dir.Listing(), "export.TXT kurse.txt zwei.txt ");
+}
+
+TEST_F(KolvoWindow, CancellingChangesNothing) {
+  Cancel();
+  Button("OeffnenButton")->click();
+  EXPECT_EQ(Buttons(), "1101");
+  EXPECT_EQ(Text("ImpFeld"), "Datei");
+
+  // Converting before any file was read works on an empty list.
+  Convert();
+  EXPECT_EQ(Buttons(), "1111");
+  EXPECT_EQ(Bar("WandBar"), "0/1");  // empty, not busy
+
+  Cancel();
+  Button("SichernButton")->click();
+  EXPECT_EQ(Text("ExpFeld"), "");
+  EXPECT_EQ(Buttons(), "1111");
+
+  Save(dir.path(), "leer.txt");
+  EXPECT_EQ(ReadFile(dir / "leer.txt"), kKopf);
+}
+
+TEST_F(KolvoWindow, OpeningAndConvertingTwice) {
+  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  Open(dir.path(), "kurse.txt");
+  Open(dir.path(), "kurse.txt");  // the first stream is released before the second open
+  EXPECT_EQ(Text("WandMaxFeld"), "6");
+  Convert();
+  Convert();
+  EXPECT_FALSE(Held(dir / "kurse.txt"));
+  Save(dir.path(), "export.txt");
+  EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kBeispielExport));
+
+  // A file without courses shows its own count, not the one before.
+  WriteFile(dir / "leer.txt", "");
+  Open(dir.path(), "leer.txt");
+  EXPECT_EQ(Text("WandMaxFeld"), "0");
+  EXPECT_EQ(Text("ExpMaxFeld"), "0");
+  EXPECT_EQ(Buttons(), "1101");
+}
+
+TEST_F(KolvoWindow, ShowsSizesInKilobytes) {
+  for (const auto& [bytes, kilobytes] : {std::pair{1023, "0"}, {2048, "2"}, {3000, "2"}}) {
+    WriteFile(dir / "datei.txt", std::string(bytes, 'x'));
+    Open(dir.path(), "datei.txt");
+    EXPECT_EQ(Text("ImpMaxFeld"), kilobytes);
+    const int maximum = std::stoi(kilobytes);
+    EXPECT_EQ(Bar("ImpBar"), std::to_string(maximum) + "/" + std::to_string(std::max(maximum, 1)));
+  }
+}
+
+TEST_F(KolvoWindow, ShowsTheReportsAsTheyCome) {
+  WriteFile(dir / "kurse.txt", Datensaetze(25, 200));  // 5,000 bytes
+  PaintLog impBar(Control<QProgressBar>("ImpBar"));
+  PaintLog wandMax(Control<QLabel>("WandMaxFeld"));
+  PaintLog wandBar(Control<QProgressBar>("WandBar"));
+  PaintLog expBar(Control<QProgressBar>("ExpBar"));
+  Open(dir.path(), "kurse.txt");
+  Convert();
+  Save(dir.path(), "export.txt");
+  EXPECT_EQ(impBar.shown, (std::vector<std::string>{"0/4", "1/4", "2/4", "3/4", "4/4"}));
+  // Every count from 1 to 25 is shown as it comes.
+  ASSERT_GE(wandMax.shown.size(), 25u);
+  for (int n = 1; n <= 25; ++n)
+    EXPECT_EQ(wandMax.shown[wandMax.shown.size() - 26 + n], std::to_string(n));
+  // An empty bar looks the same at any maximum, so its first paint may not come.
+  const std::vector<std::string> zehner = {"10/25", "20/25", "25/25"};
+  for (const auto* bar : {&wandBar, &expBar}) {
+    auto shown = bar->shown;
+    std::erase_if(shown, [](const std::string& value) { return value.rfind("0/", 0) == 0; });
+    EXPECT_EQ(shown, zehner);
+  }
+}
+
+TEST_F(KolvoWindow, TheCheckBoxCountsWhenOpening) {
+  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  Open(dir.path(), "kurse.txt");
+  Control<QCheckBox>("WandelCheck")->setChecked(false);
+  Convert();
+  Save(dir.path(), "mit.txt");
+  EXPECT_EQ(ReadFile(dir / "mit.txt"), ReadFile(kBeispielExport));
+
+  Open(dir.path(), "kurse.txt");
+  Convert();
+  Save(dir.path(), "ohne.txt");
+  EXPECT_NE(ReadFile(dir / "ohne.txt").find("BR\x9FN"), std::string::npos);
+}
+
+TEST_F(KolvoWindow, AFailedOpenKeepsEverythingButTheName) {
+  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  Open(dir.path(), "kurse.txt");
+  Convert();
+
+  const std::string held = dir / "gehalten.txt";
+  WriteFile(held, "A\r");
+  TBuffer halter(held, TBuffer::Mode::Read);
+  Choose(dir.path(), "fehlt.txt");
+  Answer();
+  Button("OeffnenButton")->click();
+  Choose(dir.path(), "gehalten.txt");
+  Answer();
+  Button("OeffnenButton")->click();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], "Kolvo 2014|critical|OK,|Datei " + dir / "fehlt.txt" +
+                          " kann nicht geöffnet werden. Das System kann die angegebene Datei "
+                          "nicht finden.");
+  EXPECT_EQ(boxes[1], "Kolvo 2014|critical|OK,|Datei " + held +
+                          " kann nicht geöffnet werden. Der Prozess kann nicht auf die Datei "
+                          "zugreifen, da sie von einem anderen Prozess verwendet wird.");
+  EXPECT_EQ(Text("ImpFeld"), "gehalten.txt");
+  EXPECT_EQ(Text("WandMaxFeld"), "6");
+  EXPECT_EQ(Buttons(), "1111");
+  // The courses read before are still there.
+  Save(dir.path(), "export.txt");
+  EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kBeispielExport));
+}
+
+TEST_F(KolvoWindow, AFailedReadKeepsTheCoursesReadSoFar) {
+  const std::string name = dir / "kurse.txt";
+  WriteFile(name, Datensaetze(60000));  // 600,000 bytes, more than one block
+  PaintLog impBar(Control<QProgressBar>("ImpBar"));
+  // The file shrinks to 300,000 bytes once reading has begun.
+  impBar.onBar = [&](int kilobytes) {
+    if (kilobytes == 1) truncate(name.c_str(), 300000);
+  };
+  Cancel();
+  Button("OeffnenButton")->click();
+  Choose(dir.path(), "kurse.txt");
+  Answer();
+  Button("OeffnenButton")->click();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Kolvo 2014|critical|OK,|Stream-Lesefehler.");
+  EXPECT_EQ(Text("WandMaxFeld"), "30000");
+  EXPECT_EQ(Buttons(), "1101");  // as before the click
+  EXPECT_TRUE(Held(name));       // until the next step releases it
+
+  Convert();
+  EXPECT_FALSE(Held(name));
+  Save(dir.path(), "export.txt");
+  EXPECT_EQ(ReadFile(dir / "export.txt").size(), kKopf.size() + 30000u * 60u);
+}
+
+TEST_F(KolvoWindow, AFailedSaveLeavesTheEarlierExport) {
+  WriteFile(dir / "kurse.txt", Datensaetze(20000));
+  Open(dir.path(), "kurse.txt");
+  Convert();
+  const std::string export_ = dir / "export.txt";
+  WriteFile(export_, "alt");
+
+  // Held by another opener: the file cannot be created.
+  {
+    TBuffer halter(export_, TBuffer::Mode::Read);
+    Choose(dir.path(), "export.txt");
+    Answer(QMessageBox::Yes);  // the overwrite question
+    Answer();
+    Button("SichernButton")->click();
+  }
+  // A file-size limit: the write fails part-way.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit before;
+  getrlimit(RLIMIT_FSIZE, &before);
+  rlimit limit = before;
+  limit.rlim_cur = 100000;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  Choose(dir.path(), "export.txt");
+  Answer(QMessageBox::Yes);
+  Answer();
+  Button("SichernButton")->click();
+  setrlimit(RLIMIT_FSIZE, &before);
+
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[1], "Kolvo 2014|critical|OK,|Datei \"" + export_ +
+                          "\" kann nicht erstellt werden. Der Prozess kann nicht auf die Datei "
+                          "zugreifen, da sie von einem anderen Prozess verwendet wird.");
+  EXPECT_EQ(boxes[3], "Kolvo 2014|critical|OK,|Stream-Schreibfehler.");
+  EXPECT_EQ(ReadFile(export_), "alt");
+  EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
+  EXPECT_EQ(Buttons(), "1111");
+
+  // The next save works.
+  Choose(dir.path(), "export.txt");
+  Answer(QMessageBox::Yes);
+  Button("SichernButton")->click();
+  EXPECT_EQ(ReadFile(export_).size(), kKopf.size() + 20000u * 60u);
+  EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  // The tests never need a display.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  PrepareApplication(application);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
