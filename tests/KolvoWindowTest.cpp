@@ -286,10 +286,10 @@ TEST_F(KolvoWindow, ShowsTheReportsAsTheyCome) {
   Convert();
   Save(dir.path(), "export.txt");
   EXPECT_EQ(impBar.shown, (std::vector<std::string>{"0/4", "1/4", "2/4", "3/4", "4/4"}));
-  // Every count from 1 to 25 is shown as it comes.
-  ASSERT_GE(wandMax.shown.size(), 25u);
-  for (int n = 1; n <= 25; ++n)
-    EXPECT_EQ(wandMax.shown[wandMax.shown.size() - 26 + n], std::to_string(n));
+  // The counts are shown as they come, at most one a screen frame, and the last
+  // one always.
+  EXPECT_EQ(wandMax.shown.back(), "25");
+  EXPECT_NE(std::find(wandMax.shown.begin(), wandMax.shown.end(), "1"), wandMax.shown.end());
   // An empty bar looks the same at any maximum, so its first paint may not come.
   const std::vector<std::string> zehner = {"10/25", "20/25", "25/25"};
   for (const auto* bar : {&wandBar, &expBar}) {
@@ -347,8 +347,9 @@ TEST_F(KolvoWindow, AFailedReadKeepsTheCoursesReadSoFar) {
   WriteFile(name, Datensaetze(60000));  // 600,000 bytes, more than one block
   PaintLog impBar(Control<QProgressBar>("ImpBar"));
   // The file shrinks to 300,000 bytes once reading has begun.
+  bool gekuerzt = false;
   impBar.onBar = [&](int kilobytes) {
-    if (kilobytes == 1) truncate(name.c_str(), 300000);
+    if (kilobytes > 0 && !gekuerzt) gekuerzt = truncate(name.c_str(), 300000) == 0;
   };
   Cancel();
   Button("OeffnenButton")->click();

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <climits>
 
@@ -17,12 +18,11 @@ void SetMaximum(QProgressBar* bar, std::int64_t maximum) {
   bar->setMaximum(static_cast<int>(std::clamp<std::int64_t>(maximum, 1, INT_MAX)));
 }
 
-// Sets the bar and repaints it at once, only when what it shows changes.
+// Sets the bar. QProgressBar repaints itself at once when, and only when, the
+// new value moves the bar by a pixel or more.
 void Show(QProgressBar* bar, std::int64_t value) {
   const int position = static_cast<int>(std::clamp<std::int64_t>(value, 0, bar->maximum()));
-  if (bar->value() == position) return;
-  bar->setValue(position);
-  bar->repaint();
+  if (bar->value() != position) bar->setValue(position);
 }
 
 void Show(QLabel* label, const QString& text) {
@@ -129,8 +129,12 @@ void TKolvoForm::DateiOeffnen() {
   // The counts belong to the file about to be read, even when it holds no course.
   WandMaxFeld->setText("0");
   ExpMaxFeld->setText("0");
+  anzahl_ = 0;
 
   KursListe = TKursListe();
+  anzahlGezeigt_.invalidate();
+  // The last count is shown however reading ends.
+  const auto letzteAnzahl = qScopeGuard([this] { ShowCount(true); });
   KurseEinlesen(*Puffer, KursListe, *this);
   Show(ImpBar, kilobytes);  // a finished step looks finished
 }
@@ -162,7 +166,17 @@ void TKolvoForm::ImportFortschritt(std::int64_t position) { Show(ImpBar, positio
 void TKolvoForm::ImportBeginn() { repaint(); }
 
 void TKolvoForm::KursAnzahl(std::int64_t anzahl) {
-  const QString text = QString::number(anzahl);
+  anzahl_ = anzahl;
+  ShowCount(false);
+}
+
+void TKolvoForm::ShowCount(bool final) {
+  // A new count comes with every course, far more often than a screen can
+  // show one: between the first and the last, a count is shown when a screen
+  // frame has passed since the one shown before.
+  if (!final && anzahlGezeigt_.isValid() && anzahlGezeigt_.elapsed() < kFrameMilliseconds) return;
+  anzahlGezeigt_.start();
+  const QString text = QString::number(anzahl_);
   Show(WandMaxFeld, text);
   Show(ExpMaxFeld, text);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -53,9 +54,15 @@ class TKolvoForm : public QWidget,
   void ExportBeginn() override;
   void ExportFortschritt(std::int64_t index) override;
 
+  // Shows the course count read so far in both count labels.
+  void ShowCount(bool final);
+  static constexpr int kFrameMilliseconds = 16;
+
   KolvoFileDialog* OpenDialog;
   KolvoFileDialog* SaveDialog;
   std::unique_ptr<TBuffer> Puffer;
   TKursListe KursListe;
   bool activated_ = false;
+  std::int64_t anzahl_ = 0;      // courses read so far
+  QElapsedTimer anzahlGezeigt_;  // since the count was last shown
 };

@@ -1,0 +1,119 @@
+// Measures reading, converting and saving a generated import file through the
+// window (offscreen, its dialogs answered by a driver) against the same steps
+// through the core alone. Run by hand:
+//
+//   kolvo-window-bench [MEGABYTES]
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "KolvoBufferUnit.h"
+#include "KolvoKursUnit.h"
+#include "KolvoLeserUnit.h"
+#include "KolvoSchreiberUnit.h"
+#include "KolvoStartUnit.h"
+#include "KolvoUnit.h"
+#include "ModalDriver.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Records of about 50 bytes, keys repeated one to three times.
+void GenerateImport(const std::string& path, std::int64_t bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  std::int64_t written = 0;
+  for (int key = 1; written < bytes; ++key) {
+    const std::string record = std::to_string(key) + "\tKurs\t3\t$GK$%21%#12#\tM\x9Fll\t\tD\t\t" +
+                               std::to_string(5 + key % 6) + "a\t\r";
+    for (int i = 0; i <= key % 3; ++i) {
+      std::fwrite(record.data(), 1, record.size(), file);
+      written += static_cast<std::int64_t>(record.size());
+    }
+  }
+  std::fclose(file);
+}
+
+double ThroughTheCore(const std::string& importPath, const std::string& exportPath) {
+  const auto start = Clock::now();
+  TKursListe kursListe;
+  {
+    TBuffer puffer(importPath, TBuffer::Mode::Read);
+    puffer.SetUmlaute(true);
+    ImportReceiver ohneAnzeige;
+    KurseEinlesen(puffer, kursListe, ohneAnzeige);
+  }
+  for (TKurs& kurs : kursListe) kurs.Wandeln();
+  TBuffer puffer(exportPath, TBuffer::Mode::Create);
+  ExportReceiver ohneAnzeige;
+  KurseSchreiben(puffer, kursListe, ohneAnzeige);
+  puffer.Commit();
+  return SecondsSince(start);
+}
+
+double ThroughTheWindow(const std::string& importPath, const std::string& exportPath) {
+  TKolvoForm form;
+  form.show();
+  ModalDriver driver;
+  // Each dialog is answered at once, and the time counts from its answer: what
+  // a user spends in a dialog is no part of the conversion.
+  Clock::time_point answered;
+  const auto choose = [&driver, &answered](const std::string& path) {
+    driver.Then([path, &answered](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      dialog->setDirectory(QString::fromStdString(std::filesystem::path(path).parent_path()));
+      dialog->findChild<QLineEdit*>("fileNameEdit")
+          ->setText(QString::fromStdString(std::filesystem::path(path).filename()));
+      answered = Clock::now();
+      static_cast<QDialog*>(dialog)->accept();
+    });
+  };
+  choose(importPath);
+  form.findChild<QPushButton*>("OeffnenButton")->click();
+  double seconds = SecondsSince(answered);
+  const auto start = Clock::now();
+  form.findChild<QPushButton*>("WandelnButton")->click();
+  seconds += SecondsSince(start);
+  choose(exportPath);
+  form.findChild<QPushButton*>("SichernButton")->click();
+  return seconds + SecondsSince(answered);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  PrepareApplication(application);
+  const std::int64_t megabytes = argc > 1 ? std::stoll(argv[1]) : 20;
+  const auto folder = std::filesystem::temp_directory_path();
+  const std::string importPath = (folder / "kolvo-window-bench.txt").string();
+  const std::string exportPath = (folder / "kolvo-window-bench-export.txt").string();
+  GenerateImport(importPath, megabytes * 1000 * 1000);
+
+  // The best of three runs each, after one that warms the page cache.
+  ThroughTheCore(importPath, exportPath);
+  double core = 1e9, window = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    core = std::min(core, ThroughTheCore(importPath, exportPath));
+    window = std::min(window, ThroughTheWindow(importPath, exportPath));
+  }
+  std::printf("import file      %.1f MB\n", std::filesystem::file_size(importPath) / 1e6);
+  std::printf("core alone       %.3f s\n", core);
+  std::printf("through window   %.3f s\n", window);
+  std::printf("window overhead  %.1f %%\n", 100.0 * (window - core) / core);
+  std::filesystem::remove(importPath);
+  std::filesystem::remove(exportPath);
+  return 0;
+}
