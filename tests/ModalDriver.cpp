@@ -12,19 +12,20 @@ ModalDriver::ModalDriver() {
 
 void ModalDriver::Poll() {
   QWidget* modal = QApplication::activeModalWidget();
-  if (modal == nullptr || modal == handled_) {
+  if (modal == nullptr || handled_.contains(modal)) {
     if (!actions_.empty() && waiting_.elapsed() > 10000) {
       faults << "a dialog that was expected never appeared";
       actions_.clear();
     }
     return;
   }
-  handled_ = modal;
+  handled_.append(modal);
   waiting_.restart();
   // The same dialog may be shown again later; it is new once it has closed.
   if (auto* dialog = qobject_cast<QDialog*>(modal)) {
     connect(
-        dialog, &QDialog::finished, this, [this] { handled_ = nullptr; }, Qt::SingleShotConnection);
+        dialog, &QDialog::finished, this, [this, dialog] { handled_.removeAll(dialog); },
+        Qt::SingleShotConnection);
   }
   if (actions_.empty()) {
     faults << "unexpected dialog: " + modal->windowTitle() + " " + modal->objectName();

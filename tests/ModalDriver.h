@@ -30,7 +30,9 @@ class ModalDriver : public QObject {
   void Poll();
 
   std::deque<Action> actions_;
-  QPointer<QWidget> handled_;  // the modal widget whose action was queued last
+  // The modal widgets that got their action and are still open: a dialog
+  // comes to the top again when a box it opened closes, and is not new then.
+  QList<QPointer<QWidget>> handled_;
   QTimer timer_;
   QElapsedTimer waiting_;
 };
