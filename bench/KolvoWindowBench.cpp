@@ -63,11 +63,12 @@ double ThroughTheCore(const std::string& importPath, const std::string& exportPa
 }
 
 double ThroughTheWindow(const std::string& importPath, const std::string& exportPath) {
+  std::filesystem::remove(exportPath);  // no overwrite question
   TKolvoForm form;
   form.show();
   ModalDriver driver;
-  // Each dialog is answered at once, and the time counts from its answer: what
-  // a user spends in a dialog is no part of the conversion.
+  // Each dialog is answered at once, and the time counts from the moment it
+  // has closed: what a user spends in a dialog is no part of the conversion.
   Clock::time_point answered;
   const auto choose = [&driver, &answered](const std::string& path) {
     driver.Then([path, &answered](QWidget* modal) {
@@ -75,7 +76,9 @@ double ThroughTheWindow(const std::string& importPath, const std::string& export
       dialog->setDirectory(QString::fromStdString(std::filesystem::path(path).parent_path()));
       dialog->findChild<QLineEdit*>("fileNameEdit")
           ->setText(QString::fromStdString(std::filesystem::path(path).filename()));
-      answered = Clock::now();
+      QObject::connect(
+          dialog, &QDialog::finished, dialog, [&answered] { answered = Clock::now(); },
+          Qt::SingleShotConnection);
       static_cast<QDialog*>(dialog)->accept();
     });
   };
@@ -97,7 +100,10 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   PrepareApplication(application);
   const std::int64_t megabytes = argc > 1 ? std::stoll(argv[1]) : 20;
-  const auto folder = std::filesystem::temp_directory_path();
+  // A folder of its own, as small as a school's export folder: the file
+  // dialogs watch and list the folder they show.
+  const auto folder = std::filesystem::temp_directory_path() / "kolvo-window-bench";
+  std::filesystem::create_directories(folder);
   const std::string importPath = (folder / "kolvo-window-bench.txt").string();
   const std::string exportPath = (folder / "kolvo-window-bench-export.txt").string();
   GenerateImport(importPath, megabytes * 1000 * 1000);
@@ -109,11 +115,11 @@ int main(int argc, char* argv[]) {
     core = std::min(core, ThroughTheCore(importPath, exportPath));
     window = std::min(window, ThroughTheWindow(importPath, exportPath));
   }
+
   std::printf("import file      %.1f MB\n", std::filesystem::file_size(importPath) / 1e6);
   std::printf("core alone       %.3f s\n", core);
   std::printf("through window   %.3f s\n", window);
   std::printf("window overhead  %.1f %%\n", 100.0 * (window - core) / core);
-  std::filesystem::remove(importPath);
-  std::filesystem::remove(exportPath);
+  std::filesystem::remove_all(folder);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <csignal>
 
 #include "KolvoBufferUnit.h"
@@ -36,29 +37,34 @@ std::string Datensaetze(int anzahl, int laenge = 10) {
 }
 
 // Writes down, for each paint of a control, what it showed, leaving out
-// repeats of the same value.
+// repeats of the same value. A slow log takes a screen frame for each paint,
+// like a slow machine, so that every new report is due to be shown.
 class PaintLog : public QObject {
  public:
-  explicit PaintLog(QWidget* control) : control_(control) { control->installEventFilter(this); }
+  explicit PaintLog(QWidget* control, bool slow = false) : control_(control), slow_(slow) {
+    control->installEventFilter(this);
+  }
   std::vector<std::string> shown;
-  std::function<void(int)> onBar;  // called with the bar's value at each paint
+  std::function<void(const std::string&)> onPaint;  // called with what each paint shows
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() != QEvent::Paint) return false;
+    if (slow_) QThread::msleep(20);
     std::string value;
     if (auto* bar = qobject_cast<QProgressBar*>(control_)) {
       value = std::to_string(bar->value()) + "/" + std::to_string(bar->maximum());
-      if (onBar) onBar(bar->value());
     } else {
       value = qobject_cast<QLabel*>(control_)->text().toStdString();
     }
+    if (onPaint) onPaint(value);
     if (shown.empty() || shown.back() != value) shown.push_back(value);
     return false;
   }
 
  private:
   QWidget* control_;
+  bool slow_;
 };
 
 class KolvoWindow : public ::testing::Test {
@@ -278,10 +284,10 @@ TEST_F(KolvoWindow, ShowsSizesInKilobytes) {
 
 TEST_F(KolvoWindow, ShowsTheReportsAsTheyCome) {
   WriteFile(dir / "kurse.txt", Datensaetze(25, 200));  // 5,000 bytes
-  PaintLog impBar(Control<QProgressBar>("ImpBar"));
-  PaintLog wandMax(Control<QLabel>("WandMaxFeld"));
-  PaintLog wandBar(Control<QProgressBar>("WandBar"));
-  PaintLog expBar(Control<QProgressBar>("ExpBar"));
+  PaintLog impBar(Control<QProgressBar>("ImpBar"), /*slow=*/true);
+  PaintLog wandMax(Control<QLabel>("WandMaxFeld"), /*slow=*/true);
+  PaintLog wandBar(Control<QProgressBar>("WandBar"), /*slow=*/true);
+  PaintLog expBar(Control<QProgressBar>("ExpBar"), /*slow=*/true);
   Open(dir.path(), "kurse.txt");
   Convert();
   Save(dir.path(), "export.txt");
@@ -345,11 +351,12 @@ TEST_F(KolvoWindow, AFailedOpenKeepsEverythingButTheName) {
 TEST_F(KolvoWindow, AFailedReadKeepsTheCoursesReadSoFar) {
   const std::string name = dir / "kurse.txt";
   WriteFile(name, Datensaetze(60000));  // 600,000 bytes, more than one block
-  PaintLog impBar(Control<QProgressBar>("ImpBar"));
-  // The file shrinks to 300,000 bytes once reading has begun.
-  bool gekuerzt = false;
-  impBar.onBar = [&](int kilobytes) {
-    if (kilobytes > 0 && !gekuerzt) gekuerzt = truncate(name.c_str(), 300000) == 0;
+  PaintLog anzahl(Control<QLabel>("WandMaxFeld"));
+  // The file shrinks to 300,000 bytes once the first course has been read.
+  anzahl.onPaint = [&](const std::string& shown) {
+    if (shown == "1") {
+      EXPECT_EQ(truncate(name.c_str(), 300000), 0);
+    }
   };
   Cancel();
   Button("OeffnenButton")->click();

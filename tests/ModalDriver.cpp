@@ -29,7 +29,13 @@ void ModalDriver::Poll() {
   }
   if (actions_.empty()) {
     faults << "unexpected dialog: " + modal->windowTitle() + " " + modal->objectName();
-    QTimer::singleShot(0, modal, [modal] { modal->close(); });
+    QTimer::singleShot(0, modal, [modal] {
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+        dialog->reject();
+      } else {
+        modal->close();
+      }
+    });
     return;
   }
   Action action = std::move(actions_.front());

@@ -18,11 +18,10 @@ void SetMaximum(QProgressBar* bar, std::int64_t maximum) {
   bar->setMaximum(static_cast<int>(std::clamp<std::int64_t>(maximum, 1, INT_MAX)));
 }
 
-// Sets the bar. QProgressBar repaints itself at once when, and only when, the
-// new value moves the bar by a pixel or more.
+// Sets the bar, which repaints itself at once when its new value changes
+// what it shows.
 void Show(QProgressBar* bar, std::int64_t value) {
-  const int position = static_cast<int>(std::clamp<std::int64_t>(value, 0, bar->maximum()));
-  if (bar->value() != position) bar->setValue(position);
+  bar->setValue(static_cast<int>(std::clamp<std::int64_t>(value, 0, bar->maximum())));
 }
 
 void Show(QLabel* label, const QString& text) {
@@ -132,10 +131,16 @@ void TKolvoForm::DateiOeffnen() {
   anzahl_ = 0;
 
   KursListe = TKursListe();
-  anzahlGezeigt_.invalidate();
-  // The last count is shown however reading ends.
-  const auto letzteAnzahl = qScopeGuard([this] { ShowCount(true); });
-  KurseEinlesen(*Puffer, KursListe, *this);
+  importKilobytes_ = 0;
+  frame_.invalidate();
+  {
+    // However reading ends, the last reports are shown.
+    const auto zuletzt = qScopeGuard([this] {
+      Show(ImpBar, importKilobytes_);
+      ShowCount();
+    });
+    KurseEinlesen(*Puffer, KursListe, *this);
+  }
   Show(ImpBar, kilobytes);  // a finished step looks finished
 }
 
@@ -143,9 +148,12 @@ void TKolvoForm::KurseWandeln() {
   const auto anzahl = static_cast<std::int64_t>(KursListe.size());
   SetMaximum(WandBar, anzahl);
   SetMaximum(ExpBar, anzahl);
-  for (std::int64_t i = 0; i < anzahl; ++i) {
-    if (i % 10 == 0) Show(WandBar, i);
-    KursListe[i].Wandeln();
+  frame_.invalidate();
+  std::int64_t i = 0;
+  for (TKurs& kurs : KursListe) {
+    if (i % 10 == 0) ShowProgress(WandBar, i);
+    kurs.Wandeln();
+    ++i;
   }
   Show(WandBar, anzahl);
 }
@@ -156,26 +164,41 @@ void TKolvoForm::DateiSichern() {
   ExpFeld->setText(FileNameOnly(name));
   Puffer.reset();
   Puffer = std::make_unique<TBuffer>(name.toStdString(), TBuffer::Mode::Create);
-  KurseSchreiben(*Puffer, KursListe, *this);
+  exportIndex_ = 0;
+  frame_.invalidate();
+  {
+    const auto zuletzt = qScopeGuard([this] { Show(ExpBar, exportIndex_); });
+    KurseSchreiben(*Puffer, KursListe, *this);
+  }
   Puffer->Commit();  // only a complete export replaces the file
   Show(ExpBar, static_cast<std::int64_t>(KursListe.size()));
 }
 
-void TKolvoForm::ImportFortschritt(std::int64_t position) { Show(ImpBar, position / 1024); }
+void TKolvoForm::ShowProgress(QProgressBar* bar, std::int64_t value) {
+  if (bar->value() != value && FrameDue()) Show(bar, value);
+}
+
+bool TKolvoForm::FrameDue() {
+  if (frame_.isValid() && frame_.elapsed() < kFrameMilliseconds) return false;
+  frame_.start();
+  return true;
+}
+
+void TKolvoForm::ImportFortschritt(std::int64_t position) {
+  if (position / 1024 == importKilobytes_) return;
+  importKilobytes_ = position / 1024;
+  ShowProgress(ImpBar, importKilobytes_);
+}
 
 void TKolvoForm::ImportBeginn() { repaint(); }
 
 void TKolvoForm::KursAnzahl(std::int64_t anzahl) {
   anzahl_ = anzahl;
-  ShowCount(false);
+  // Even the clock is read only for every 64th course.
+  if (anzahl % 64 == 1 && FrameDue()) ShowCount();
 }
 
-void TKolvoForm::ShowCount(bool final) {
-  // A new count comes with every course, far more often than a screen can
-  // show one: between the first and the last, a count is shown when a screen
-  // frame has passed since the one shown before.
-  if (!final && anzahlGezeigt_.isValid() && anzahlGezeigt_.elapsed() < kFrameMilliseconds) return;
-  anzahlGezeigt_.start();
+void TKolvoForm::ShowCount() {
   const QString text = QString::number(anzahl_);
   Show(WandMaxFeld, text);
   Show(ExpMaxFeld, text);
@@ -183,4 +206,7 @@ void TKolvoForm::ShowCount(bool final) {
 
 void TKolvoForm::ExportBeginn() { repaint(); }
 
-void TKolvoForm::ExportFortschritt(std::int64_t index) { Show(ExpBar, index); }
+void TKolvoForm::ExportFortschritt(std::int64_t index) {
+  exportIndex_ = index;
+  ShowProgress(ExpBar, index);
+}

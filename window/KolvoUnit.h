@@ -54,15 +54,25 @@ class TKolvoForm : public QWidget,
   void ExportBeginn() override;
   void ExportFortschritt(std::int64_t index) override;
 
-  // Shows the course count read so far in both count labels.
-  void ShowCount(bool final);
+  // Reports come far more often than a screen shows frames. While a step
+  // runs, a control whose report changed what it shows is repainted at once
+  // when a frame has passed since the last such repaint; the step's end shows
+  // the last report in any case.
+  bool FrameDue();
+  // Sets the bar to a reported value when that is due.
+  void ShowProgress(QProgressBar* bar, std::int64_t value);
   static constexpr int kFrameMilliseconds = 16;
+  // Shows the course count read so far in both count labels.
+  void ShowCount();
 
   KolvoFileDialog* OpenDialog;
   KolvoFileDialog* SaveDialog;
   std::unique_ptr<TBuffer> Puffer;
   TKursListe KursListe;
   bool activated_ = false;
-  std::int64_t anzahl_ = 0;      // courses read so far
-  QElapsedTimer anzahlGezeigt_;  // since the count was last shown
+  QElapsedTimer frame_;  // since the last repaint of a running step
+  // The last reports, shown at the latest when their step ends.
+  std::int64_t importKilobytes_ = 0;
+  std::int64_t anzahl_ = 0;
+  std::int64_t exportIndex_ = 0;
 };
