@@ -49,9 +49,11 @@ TKolvoForm::TKolvoForm(QWidget* parent)
   SichernButton->setEnabled(false);
   OeffnenButton->setFocus();
 
-  OpenDialog = new KolvoFileDialog(this, QFileDialog::AcceptOpen, "Textdateien (*.TXT)");
-  SaveDialog =
-      new KolvoFileDialog(this, QFileDialog::AcceptSave, "ASD-PC-Dateien (*.TXT)", "Kolvo.txt");
+  // Qt matches the patterns with the file system's case: on Linux "*.TXT"
+  // alone would hide every "kurse.txt".
+  OpenDialog = new KolvoFileDialog(this, QFileDialog::AcceptOpen, "Textdateien (*.TXT *.txt)");
+  SaveDialog = new KolvoFileDialog(this, QFileDialog::AcceptSave, "ASD-PC-Dateien (*.TXT *.txt)",
+                                   "Kolvo.txt");
 
   connect(OeffnenButton, &QPushButton::clicked, this, &TKolvoForm::OeffnenButtonClick);
   connect(WandelnButton, &QPushButton::clicked, this, &TKolvoForm::WandelnButtonClick);
