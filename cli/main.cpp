@@ -23,6 +23,7 @@ constexpr const char* kUsage =
     "  --ohne-umlaute  die Umlaute nicht vom Mac-Zeichensatz in den\n"
     "                  Windows-Zeichensatz wandeln (für MacQuirma4)\n"
     "  --help          diese Hilfe zeigen\n"
+    "  --version       die Version zeigen\n"
     "  --              alles Folgende sind Dateinamen\n"
     "\n"
     "Rückgabewert: 0 gewandelt, 1 Datei-Fehler, 2 falscher Aufruf.\n";
@@ -63,6 +64,9 @@ int main(int argc, char* argv[]) {
     const std::string argument = argv[i];
     if (!nurNamen && argument == "--help") {
       std::cout << kUsage;
+      return 0;
+    } else if (!nurNamen && argument == "--version") {
+      std::cout << "kolvo-wandeln " KOLVO_VERSION "\n";
       return 0;
     } else if (!nurNamen && argument == "--ohne-umlaute") {
       umlaute = false;

@@ -161,6 +161,7 @@ class KolvoWindow : public ::testing::Test {
 
 TEST_F(KolvoWindow, StartsReadyToOpen) {
   EXPECT_EQ(form->windowTitle().toStdString(), "Kolvo-Wandler");
+  EXPECT_FALSE(form->windowIcon().isNull());  // the desktop entry's icon
   EXPECT_EQ(form->size(), QSize(317, 534));
   EXPECT_EQ(form->minimumSize(), form->maximumSize());
   EXPECT_FALSE(form->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint));

@@ -2,12 +2,19 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
 void PrepareApplication(QApplication& application) {
   QApplication::setApplicationName("Kolvo 2014");
+  // The desktop entry's name lets the desktop find the program's icon too.
+  QGuiApplication::setDesktopFileName("kolvo-wandler");
+  QIcon icon;
+  for (const int size : {16, 32, 48, 64, 128, 256})
+    icon.addFile(QString(":/icons/kolvo-wandler-%1.png").arg(size));
+  QApplication::setWindowIcon(icon);
 
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   auto* qtGerman = new QTranslator(&application);
