@@ -43,8 +43,10 @@ std::string Trimmed(std::string cause) {
 const std::array<std::uint8_t, 256> TBuffer::kMacNachAnsi = Translation(true);
 const std::array<std::uint8_t, 256> TBuffer::kAnsiNachMac = Translation(false);
 
-TBuffer::TBuffer(const std::string& fileName, Mode mode)
-    : fileName_(fileName), mode_(mode), block_(new std::uint8_t[kBlockSize]) {
+TBuffer::TBuffer(const std::string& fileName, Mode mode, std::int64_t blockSize)
+    : mode_(mode),
+      blockSize_(std::max<std::int64_t>(blockSize, 1)),
+      block_(new std::uint8_t[blockSize_]) {
   if (mode == Mode::Read) {
     if (const int error = file_.OpenForReading(fileName)) {
       throw EFOpenError("Datei " + OsFile::FullPath(fileName) + " kann nicht geöffnet werden. " +
@@ -72,7 +74,7 @@ void TBuffer::Rewind() {
 
 void TBuffer::NextBlock() {
   std::size_t count = 0;
-  if (file_.Read(block_.get(), kBlockSize, count) != 0 || count == 0) throw EReadError();
+  if (file_.Read(block_.get(), blockSize_, count) != 0 || count == 0) throw EReadError();
   blockStart_ += end_;
   next_ = 0;
   end_ = static_cast<std::int64_t>(count);
@@ -88,8 +90,8 @@ void TBuffer::SchreibZeile(std::string_view text) {
   // Byte by byte in effect, a block's worth at a time in fact.
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   for (std::size_t left = text.size(); left > 0;) {
-    if (next_ == kBlockSize) WriteBlock();
-    const auto count = std::min<std::size_t>(left, kBlockSize - next_);
+    if (next_ == blockSize_) WriteBlock();
+    const auto count = std::min<std::size_t>(left, blockSize_ - next_);
     std::uint8_t* into = block_.get() + next_;
     if (umlaute_) {
       for (std::size_t i = 0; i < count; ++i) into[i] = kAnsiNachMac[bytes[i]];

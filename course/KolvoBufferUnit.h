@@ -23,10 +23,14 @@ class TBuffer {
     Create,  // a new file that replaces any file of that name at Commit()
   };
 
+  // The bytes the stream hands to or takes from the system at once.
+  static constexpr std::int64_t kBlockSize = 1 << 18;
+
   // Opens `fileName`; no other opener of this program can share the file while
   // the stream lives. Reading fails with EFOpenError, creating with
-  // EFCreateError, each naming the full path and the system's cause.
-  TBuffer(const std::string& fileName, Mode mode);
+  // EFCreateError, each naming the full path and the system's cause. A
+  // smaller `blockSize` lets a test make the system fail at any byte.
+  TBuffer(const std::string& fileName, Mode mode, std::int64_t blockSize = kBlockSize);
 
   // Releases the stream and closes the file. A created file that was never
   // committed disappears, and an earlier file of its name stays untouched.
@@ -62,7 +66,7 @@ class TBuffer {
 
   // EWriteError when the system refuses the byte.
   void SchreibByte(std::uint8_t byte) {
-    if (next_ == kBlockSize) WriteBlock();
+    if (next_ == blockSize_) WriteBlock();
     block_[next_++] = byte;
   }
   // Writes every byte of `text` through AnsiNachMac, then CR LF unmapped. On a
@@ -76,7 +80,6 @@ class TBuffer {
   void Commit();
 
  private:
-  static constexpr std::int64_t kBlockSize = 1 << 18;
   static const std::array<std::uint8_t, 256> kMacNachAnsi;
   static const std::array<std::uint8_t, 256> kAnsiNachMac;
 
@@ -84,10 +87,10 @@ class TBuffer {
   void WriteBlock();
   [[noreturn]] void Fail();
 
-  std::string fileName_;
   OsFile file_;
   bool umlaute_ = false;
   Mode mode_;
+  std::int64_t blockSize_;
   std::unique_ptr<std::uint8_t[]> block_;
   std::int64_t blockStart_ = 0;  // file position of block_[0]
   std::int64_t next_ = 0;        // the next byte within block_

@@ -1,0 +1,138 @@
+// Real faults of the system at every byte: reads made to fail with strace's
+// fault injection, writes stopped by a file-size limit, and a disk that is
+// really full. Each time the exact message, what was kept, and that nothing is
+// lost or left behind.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "TestSupport.h"
+
+namespace {
+
+const std::string kBeispiel = std::string(KOLVO_SOURCE_DIR) + "/beispiel/kurse.txt";
+const std::string kBeispielExport = std::string(KOLVO_SOURCE_DIR) + "/beispiel/kurse-export.txt";
+
+// What a shell command prints on its standard output.
+std::string Output(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  char chunk[4096];
+  std::size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
+  pclose(pipe);
+  return output;
+}
+
+// The probe's lines without its last one, which says how reading ended.
+std::pair<std::string, std::string> CoursesAndEnd(const std::string& output) {
+  const auto last = output.rfind('\n', output.size() - 2);
+  if (last == std::string::npos) return {"", output};
+  return {output.substr(0, last + 1), output.substr(last + 1)};
+}
+
+bool Have(const char* program) {
+  return Output(std::string("command -v ") + program + " >/dev/null && echo ja") == "ja\n";
+}
+
+TEST(Faults, AReadFailingAtEveryByteKeepsTheCoursesReadBeforeIt) {
+  if (!Have("strace")) GTEST_SKIP() << "strace fehlt";
+  TempDir dir;
+  const std::string import = dir / "kurse.txt";
+  const std::string prefix = dir / "anfang.txt";
+  const std::string bytes = ReadFile(kBeispiel);
+  WriteFile(import, bytes);
+  const std::string probe = std::string(KOLVO_READ_PROBE) + " ";
+
+  for (std::size_t n = 1; n <= bytes.size(); ++n) {
+    SCOPED_TRACE("byte " + std::to_string(n));
+    // The n-th read, which reads byte n, fails with EIO.
+    const auto [kurse, ende] =
+        CoursesAndEnd(Output("strace -o /dev/null -e trace=read -e inject=read:error=EIO:when=" +
+                             std::to_string(n) + " -P " + import + " " + probe + import));
+    EXPECT_EQ(ende, "Stream-Lesefehler\n");
+    // What is kept is what the bytes before n give.
+    WriteFile(prefix, bytes.substr(0, n - 1));
+    const auto [erwartet, ok] = CoursesAndEnd(Output(probe + prefix));
+    ASSERT_EQ(ok, "OK\n");
+    EXPECT_EQ(kurse, erwartet);
+  }
+  // Then the same file reads whole.
+  EXPECT_EQ(CoursesAndEnd(Output(probe + import)).second, "OK\n");
+}
+
+struct Lauf {
+  int exitCode;
+  std::string err;
+};
+
+// kolvo-wandeln with a limit on the size of the files it may write. Its
+// messages come through a pipe, which the limit does not touch.
+Lauf Wandle(const std::string& import, const std::string& export_, rlim_t grenze) {
+  int fehler[2];
+  if (pipe(fehler) != 0) return {-1, "pipe"};
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit limit{grenze, grenze};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    freopen("/dev/null", "w", stdout);
+    dup2(fehler[1], 2);
+    close(fehler[0]);
+    execl(KOLVO_WANDELN, KOLVO_WANDELN, import.c_str(), export_.c_str(), nullptr);
+    _exit(127);
+  }
+  close(fehler[1]);
+  std::string err;
+  char chunk[4096];
+  ssize_t got;
+  while ((got = read(fehler[0], chunk, sizeof chunk)) > 0) err.append(chunk, got);
+  close(fehler[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
+}
+
+TEST(Faults, AWriteFailingAtEveryByteLeavesTheEarlierExport) {
+  TempDir dir;
+  const std::string export_ = dir / "export.txt";
+  const std::string erwartet = ReadFile(kBeispielExport);
+  WriteFile(export_, "alt");
+  for (std::size_t n = 0; n < erwartet.size(); ++n) {
+    SCOPED_TRACE("byte " + std::to_string(n + 1));
+    const Lauf lauf = Wandle(kBeispiel, export_, n);
+    EXPECT_EQ(lauf.exitCode, 1);
+    EXPECT_EQ(lauf.err, "Stream-Schreibfehler.\n");
+    EXPECT_EQ(ReadFile(export_), "alt");
+    EXPECT_EQ(dir.Listing(), "export.txt ");
+  }
+  // Room for exactly the export is enough.
+  EXPECT_EQ(Wandle(kBeispiel, export_, erwartet.size()).exitCode, 0);
+  EXPECT_EQ(ReadFile(export_), erwartet);
+  EXPECT_EQ(dir.Listing(), "export.txt ");
+}
+
+TEST(Faults, AFullDiskLeavesTheEarlierExport) {
+  if (geteuid() != 0 || !Have("unshare")) GTEST_SKIP() << "braucht root und unshare";
+  TempDir dir;
+  std::string gross;
+  for (int i = 0; i < 20000; ++i) gross += std::to_string(i) + "\t\t2\t$GK$\tSchm\t\tD\t\t05a\t\r";
+  WriteFile(dir / "gross.txt", gross);
+  std::filesystem::create_directory(dir / "voll");
+  // A 64 KiB tmpfs, seen only by this shell, holding an earlier export.
+  const std::string skript =
+      "mount -t tmpfs -o size=64k kolvo " + dir / "voll" + " || exit 9; cd " + dir / "voll" +
+      "; printf alt > export.txt; " + KOLVO_WANDELN +
+      " ../gross.txt export.txt 2>&1; echo $?; "
+      "cat export.txt; echo; ls -A; " +
+      KOLVO_WANDELN + " " + kBeispiel + " export.txt >/dev/null; cmp export.txt " +
+      kBeispielExport + " && echo gleich";
+  EXPECT_EQ(Output("unshare -m sh -c '" + skript + "'"),
+            "Stream-Schreibfehler.\n1\nalt\nexport.txt\ngleich\n");
+}
+
+}  // namespace
