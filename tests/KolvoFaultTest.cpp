@@ -51,9 +51,11 @@ TEST(Faults, AReadFailingAtEveryByteKeepsTheCoursesReadBeforeIt) {
 
   for (std::size_t n = 1; n <= bytes.size(); ++n) {
     SCOPED_TRACE("byte " + std::to_string(n));
-    // The n-th read, which reads byte n, fails with EIO.
+    // The n-th read, which reads byte n, fails with EIO. (A leak checker
+    // cannot work under strace, so a sanitized build runs without one here.)
     const auto [kurse, ende] =
-        CoursesAndEnd(Output("strace -o /dev/null -e trace=read -e inject=read:error=EIO:when=" +
+        CoursesAndEnd(Output("ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -e trace=read "
+                             "-e inject=read:error=EIO:when=" +
                              std::to_string(n) + " -P " + import + " " + probe + import));
     EXPECT_EQ(ende, "Stream-Lesefehler\n");
     // What is kept is what the bytes before n give.
