@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include "TestSupport.h"
 
 namespace {
@@ -101,6 +103,42 @@ TEST(KolvoWandeln, FailuresKeepTheEarlierExport) {
   // The same files convert once the limit is gone.
   EXPECT_EQ(Wandle({dir / "gross.txt", export_}).exitCode, 0);
   EXPECT_EQ(ReadFile(export_).size(), 144u + 20000u * 72u);
+}
+
+TEST(KolvoWandeln, UnusualNamesWork) {
+  const std::string namen[] = {"mit Leerzeichen.txt", "Kurse für Schüler.txt", "-strich.txt",
+                               std::string(246, 'x') + ".txt"};
+  for (const auto& name : namen) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    WriteFile(dir / name, ReadFile(kBeispiel));
+    const Lauf lauf = Wandle({"--", dir / name, dir / ("export " + name.substr(0, 200))});
+    EXPECT_EQ(lauf.exitCode, 0) << lauf.err;
+    EXPECT_EQ(ReadFile(dir / ("export " + name.substr(0, 200))), ReadFile(kBeispielExport));
+  }
+}
+
+TEST(KolvoWandeln, AFileLockedByAnotherProgramIsRefused) {
+  TempDir dir;
+  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  // flock(1) holds the same kind of lock that every opener of this program takes.
+  const pid_t halter = fork();
+  if (halter == 0) {
+    execlp("flock", "flock", "-x", (dir / "kurse.txt").c_str(), "sleep", "5", nullptr);
+    _exit(127);
+  }
+  Lauf lauf;
+  for (int i = 0; i < 100; ++i) {  // until flock holds the file
+    lauf = Wandle({dir / "kurse.txt", dir / "export.txt"});
+    if (lauf.exitCode != 0) break;
+    usleep(10000);
+  }
+  kill(halter, SIGTERM);
+  waitpid(halter, nullptr, 0);
+  EXPECT_EQ(lauf.exitCode, 1);
+  EXPECT_EQ(lauf.err, "Datei " + dir / "kurse.txt" +
+                          " kann nicht geöffnet werden. Der Prozess kann nicht auf die Datei "
+                          "zugreifen, da sie von einem anderen Prozess verwendet wird.\n");
 }
 
 TEST(KolvoWandeln, WrongArgumentsShowTheUsage) {

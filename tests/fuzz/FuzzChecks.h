@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "KolvoKursUnit.h"
@@ -12,3 +14,11 @@ void Require(bool holds, const char* what);
 // quote, exactly 14 fields with the two product constants last. Converting the
 // course again must give the same line and change no text.
 void CheckLine(TKurs& kurs);
+
+// The number of courses an import file must give: one for every record whose
+// key (its bytes before the first TAB or CR) differs from the key before it.
+std::int64_t KeyChanges(const std::string& bytes, bool umlaute);
+
+// Checks an export file's bytes: Kopfzeile first, then `kurse` lines of 57 to
+// 76 bytes, each ended by ";" and CR LF.
+void CheckExport(const std::string& bytes, std::int64_t kurse);

@@ -27,36 +27,6 @@ std::string Folder() {
 const std::string kImport = Folder() + "/kolvo-fuzz-" + std::to_string(getpid()) + ".txt";
 const std::string kExport = Folder() + "/kolvo-fuzz-" + std::to_string(getpid()) + "-export.txt";
 
-// Counts the courses the file must give: one for every record whose key
-// (the bytes before its first TAB or CR) differs from the key before it.
-std::int64_t KeyChanges(const std::string& bytes, bool umlaute) {
-  static const std::string kMac = "\x80\x85\x86\x8A\x9A\x9F\xA7\xB4";
-  static const std::string kAnsi = "\xC4\xD6\xDC\xE4\xF6\xFC\xDF\xA5";
-  std::int64_t changes = 0;
-  bool haveKey = false, inKey = true, afterCr = false;
-  std::string key, previous;
-  for (char c : bytes) {
-    if (afterCr && c == '\n') {
-      afterCr = false;
-      continue;
-    }
-    afterCr = c == '\r';
-    if (umlaute && kMac.find(c) != std::string::npos) c = kAnsi[kMac.find(c)];
-    if (c == '\t' || c == '\r') {
-      if (inKey && (!haveKey || key != previous)) {
-        ++changes;
-        previous = key;
-        haveKey = true;
-      }
-      inKey = c == '\r';
-      key.clear();
-    } else if (inKey) {
-      key += c;
-    }
-  }
-  return changes;
-}
-
 std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
@@ -97,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string datei = Read(kExport);
     Require(datei.size() == laenge, "Exportlänge 144 plus Zeilen plus 2 je Kurs");
-    Require(datei.substr(0, 144) == std::string(Kopfzeile) + "\r\n", "Kopfzeile mit 142 Bytes");
+    CheckExport(datei, static_cast<std::int64_t>(kursListe.size()));
   }
   std::filesystem::remove(kImport);
   std::filesystem::remove(kExport);
