@@ -409,6 +409,7 @@ TEST_F(KolvoWindow, AFailedSaveLeavesTheEarlierExport) {
                           "\" kann nicht erstellt werden. Der Prozess kann nicht auf die Datei "
                           "zugreifen, da sie von einem anderen Prozess verwendet wird.");
   EXPECT_EQ(boxes[3], "Kolvo 2014|critical|OK,|Stream-Schreibfehler.");
+  EXPECT_TRUE(Held(export_));  // the failed stream is still the window's, until the next step
   EXPECT_EQ(ReadFile(export_), "alt");
   EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
   EXPECT_EQ(Buttons(), "1111");
@@ -419,6 +420,7 @@ TEST_F(KolvoWindow, AFailedSaveLeavesTheEarlierExport) {
   Button("SichernButton")->click();
   EXPECT_EQ(ReadFile(export_).size(), kKopf.size() + 20000u * 60u);
   EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
+  EXPECT_FALSE(Held(export_));
 }
 
 }  // namespace
