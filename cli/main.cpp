@@ -5,6 +5,13 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+// shellapi.h needs windows.h first.
+#include <shellapi.h>
+#endif
 
 #include "KolvoBufferUnit.h"
 #include "KolvoKursUnit.h"
@@ -27,6 +34,30 @@ constexpr const char* kUsage =
     "  --              alles Folgende sind Dateinamen\n"
     "\n"
     "Rückgabewert: 0 gewandelt, 1 Datei-Fehler, 2 falscher Aufruf.\n";
+
+#ifdef _WIN32
+// The arguments as UTF-8, as the program names files everywhere; and a console
+// that shows the UTF-8 of the messages as umlauts.
+std::vector<std::string> Arguments(int, char*[]) {
+  SetConsoleOutputCP(CP_UTF8);
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string argument(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, argument.data(), length, nullptr, nullptr);
+    argument.pop_back();  // the terminating zero
+    arguments.push_back(argument);
+  }
+  LocalFree(argv);
+  return arguments;
+}
+#else
+std::vector<std::string> Arguments(int argc, char* argv[]) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+#endif
 
 int Konvertiere(const std::string& importDatei, const std::string& exportDatei, bool umlaute) {
   TKursListe kursListe;
@@ -52,16 +83,17 @@ int Konvertiere(const std::string& importDatei, const std::string& exportDatei, 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef SIGXFSZ
   // A file-size limit then fails the write with a message instead of ending
   // the program.
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
 
   bool umlaute = true;
   bool nurNamen = false;
   std::string namen[2];
   int anzahlNamen = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
+  for (const std::string& argument : Arguments(argc, argv)) {
     if (!nurNamen && argument == "--help") {
       std::cout << kUsage;
       return 0;

@@ -5,8 +5,8 @@
 #include <string>
 
 // The only place that talks to the operating system's file calls. One source
-// file per system implements it (KolvoFilePosix.cpp here); everything above
-// it is the same everywhere.
+// file per system implements it (KolvoFilePosix.cpp, KolvoFileWindows.cpp);
+// everything above it is the same everywhere. Names are UTF-8.
 //
 // Every operation that can fail returns 0 on success or the system's error
 // code, which CauseText() turns into German words for the user.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "KolvoLeserUnit.h"
 #include "TestSupport.h"
@@ -161,6 +163,7 @@ TEST(KurseEinlesen, LargeFileReportsEveryPosition) {
   EXPECT_EQ(nochmal.size(), 60000u);
 }
 
+#ifndef _WIN32  // Windows lets nobody shrink a file that a stream holds.
 TEST(KurseEinlesen, FailedReadKeepsTheCoursesReadSoFar) {
   TempDir dir;
   const std::string name = dir / "schrumpft.txt";
@@ -189,5 +192,6 @@ TEST(KurseEinlesen, FailedReadKeepsTheCoursesReadSoFar) {
   EXPECT_EQ(puffer.Position(), 400000);
   EXPECT_EQ(liste.back().Stunden(), "ab");
 }
+#endif
 
 }  // namespace

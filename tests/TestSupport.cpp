@@ -1,13 +1,11 @@
 #include "TestSupport.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -15,9 +13,14 @@
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "kolvo-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  path_ = pattern;
+  std::random_device random;
+  for (;;) {
+    fs::path candidate = fs::temp_directory_path() / ("kolvo-test-" + std::to_string(random()));
+    if (fs::create_directory(candidate)) {
+      path_ = candidate.make_preferred().string();
+      break;
+    }
+  }
   // Open to every user, for the tests that run as "nobody".
   fs::permissions(path_, fs::perms::all);
 }
@@ -30,6 +33,10 @@ TempDir::~TempDir() {
       fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
   }
   fs::remove_all(path_, ignored);
+}
+
+std::string TempDir::operator/(const std::string& name) const {
+  return (fs::path(path_) / name).make_preferred().string();
 }
 
 std::string TempDir::Listing() const {
@@ -59,31 +66,6 @@ std::string ReadFile(const std::string& path) {
 bool Exists(const std::string& path) {
   std::error_code ignored;
   return fs::symlink_status(path, ignored).type() != fs::file_type::not_found;
-}
-
-std::string InChild(const std::function<std::string()>& body, bool unprivileged) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipeFds[0]);
-    std::string result;
-    if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
-      result = "setuid failed";
-    } else {
-      result = body();
-    }
-    (void)!write(pipeFds[1], result.data(), result.size());
-    _exit(0);
-  }
-  close(pipeFds[1]);
-  std::string result;
-  char chunk[4096];
-  ssize_t got;
-  while ((got = read(pipeFds[0], chunk, sizeof chunk)) > 0) result.append(chunk, got);
-  close(pipeFds[0]);
-  waitpid(child, nullptr, 0);
-  return result;
 }
 
 std::string MessageOf(const std::function<void()>& body) {

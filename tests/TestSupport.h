@@ -13,7 +13,8 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // The path of `name` in the folder, with the system's separator.
+  std::string operator/(const std::string& name) const;
   // The names in the folder, sorted; shows left-over temporary files.
   std::string Listing() const;
 
@@ -27,7 +28,7 @@ bool Exists(const std::string& path);
 
 // Runs `body` in a child process and returns what it returned. With
 // `unprivileged`, the child first becomes the user "nobody", so that file
-// permissions count even when the tests run as root.
+// permissions count even when the tests run as root. POSIX systems only.
 std::string InChild(const std::function<std::string()>& body, bool unprivileged = false);
 
 // The message of the exception that `body` throws, or "" when it throws none.
