@@ -19,6 +19,7 @@
 #include "KolvoKursUnit.h"
 #include "KolvoLeserUnit.h"
 #include "KolvoSchreiberUnit.h"
+#include "Random.h"
 
 namespace {
 
@@ -28,25 +29,13 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A deterministic stream of pseudo-random numbers.
-class Random {
- public:
-  std::uint32_t Below(std::uint32_t n) {
-    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<std::uint32_t>(state_ >> 33) % n;
-  }
-
- private:
-  std::uint64_t state_ = 42;
-};
-
 // A timetable export of about `bytes` bytes: records of some 50 bytes, each
 // key repeated one to three times, with markers and Mac Roman umlauts.
 void GenerateImport(const std::string& path, std::int64_t bytes) {
   static const char* const kLehrer[] = {"Schm", "M\x9Fll", "K\x9Ahl", "Gro\xA7", "Wolf", "B\x8Ar"};
   static const char* const kFach[] = {"D", "M", "E", "Ek", "Mu", "Sp", "\x80WL"};
   static const char* const kZusatz[] = {"", "$GK$", "$LK$%21%#12#", "$GK$&", "$ZK$%9%#5#"};
-  Random random;
+  Random random(42);
   std::string chunk;
   FILE* file = std::fopen(path.c_str(), "wb");
   std::int64_t written = 0;

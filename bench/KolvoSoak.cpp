@@ -16,19 +16,9 @@
 #include <string>
 
 #include "FuzzChecks.h"
+#include "Random.h"
 
 namespace {
-
-class Random {
- public:
-  std::uint32_t Below(std::uint32_t n) {
-    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<std::uint32_t>(state_ >> 33) % n;
-  }
-
- private:
-  std::uint64_t state_ = 7;
-};
 
 // One text: mostly what a timetable program writes, sometimes anything.
 std::string Text(Random& random) {
@@ -89,7 +79,7 @@ int main(int argc, char* argv[]) {
   std::printf("Dateien in %s (die letzte bleibt bei einem Fehler liegen)\n", folder.c_str());
   std::fflush(stdout);  // before the children inherit the buffer
 
-  Random random;
+  Random random(7);
   std::int64_t bytes = 0, kurse = 0;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < files; ++i) {
