@@ -306,6 +306,16 @@ TEST_F(KolvoWindow, ShowsTheReportsAsTheyCome) {
   }
 }
 
+TEST_F(KolvoWindow, ASecondFileStartsItsBarAtZero) {
+  WriteFile(dir / "klein.txt", std::string(3000, 'x'));
+  WriteFile(dir / "gross.txt", std::string(5000, 'x'));
+  Open(dir.path(), "klein.txt");
+  EXPECT_EQ(Bar("ImpBar"), "2/2");
+  PaintLog impBar(Control<QProgressBar>("ImpBar"), /*slow=*/true);
+  Open(dir.path(), "gross.txt");
+  EXPECT_EQ(impBar.shown, (std::vector<std::string>{"0/4", "1/4", "2/4", "3/4", "4/4"}));
+}
+
 TEST_F(KolvoWindow, TheCheckBoxCountsWhenOpening) {
   WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
   Open(dir.path(), "kurse.txt");

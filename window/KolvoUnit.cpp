@@ -133,7 +133,7 @@ void TKolvoForm::DateiOeffnen() {
   anzahl_ = 0;
 
   KursListe = TKursListe();
-  importKilobytes_ = 0;
+  importKilobytes_ = -1;  // so that the first report, 0, is shown
   frame_.invalidate();
   {
     // However reading ends, the last reports are shown.
