@@ -13,9 +13,11 @@
 // written, byte by byte, with an optional translation of the eight Mac Roman
 // characters Ä Ö Ü ä ö ü ß ¥ to and from Windows-1252.
 //
-// Every byte operation behaves as if it were one file operation of its own: the
-// position counts each byte, and a failure is raised by the byte operation that
-// meets it. Underneath, the stream talks to the system in large blocks.
+// The stream is used byte by byte and its position counts every byte, but it
+// talks to the system in large blocks: a read failure is raised by the byte
+// that cannot be read; a write failure by the byte operation that hands a full
+// block to the system, or by Commit(). A failed save leaves nothing behind, so
+// no file depends on where in the block the system gave up.
 class TBuffer {
  public:
   enum class Mode {
@@ -64,7 +66,7 @@ class TBuffer {
   }
   std::uint8_t LiesZeichen() { return MacNachAnsi(LiesByte()); }
 
-  // EWriteError when the system refuses the byte.
+  // EWriteError when the system refuses the full block this byte would start.
   void SchreibByte(std::uint8_t byte) {
     if (next_ == blockSize_) WriteBlock();
     block_[next_++] = byte;
