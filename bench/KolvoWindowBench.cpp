@@ -108,10 +108,11 @@ int main(int argc, char* argv[]) {
   const std::string exportPath = (folder / "kolvo-window-bench-export.txt").string();
   GenerateImport(importPath, megabytes * 1000 * 1000);
 
-  // The best of three runs each, after one that warms the page cache.
+  // The best of seven runs each, after one that warms the page cache: single
+  // runs on a virtual machine vary more than the window adds.
   ThroughTheCore(importPath, exportPath);
   double core = 1e9, window = 1e9;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < 7; ++run) {
     core = std::min(core, ThroughTheCore(importPath, exportPath));
     window = std::min(window, ThroughTheWindow(importPath, exportPath));
   }
