@@ -14,12 +14,9 @@
 #include <filesystem>
 #include <string>
 
-#include "KolvoBufferUnit.h"
-#include "KolvoKursUnit.h"
-#include "KolvoLeserUnit.h"
-#include "KolvoSchreiberUnit.h"
 #include "KolvoStartUnit.h"
 #include "KolvoUnit.h"
+#include "KolvoWandlerUnit.h"
 #include "ModalDriver.h"
 
 namespace {
@@ -47,18 +44,7 @@ void GenerateImport(const std::string& path, std::int64_t bytes) {
 
 double ThroughTheCore(const std::string& importPath, const std::string& exportPath) {
   const auto start = Clock::now();
-  TKursListe kursListe;
-  {
-    TBuffer puffer(importPath, TBuffer::Mode::Read);
-    puffer.SetUmlaute(true);
-    ImportReceiver ohneAnzeige;
-    KurseEinlesen(puffer, kursListe, ohneAnzeige);
-  }
-  for (TKurs& kurs : kursListe) kurs.Wandeln();
-  TBuffer puffer(exportPath, TBuffer::Mode::Create);
-  ExportReceiver ohneAnzeige;
-  KurseSchreiben(puffer, kursListe, ohneAnzeige);
-  puffer.Commit();
+  DateiWandeln(importPath, exportPath, /*umlaute=*/true);
   return SecondsSince(start);
 }
 

@@ -7,16 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "KolvoErrorUnit.h"
+#include "KolvoFileUnit.h"
+#include "KolvoWandlerUnit.h"
+
 #ifdef _WIN32
 #include <windows.h>
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
 #endif
-
-#include "KolvoBufferUnit.h"
-#include "KolvoKursUnit.h"
-#include "KolvoLeserUnit.h"
-#include "KolvoSchreiberUnit.h"
 
 namespace {
 
@@ -60,21 +59,7 @@ std::vector<std::string> Arguments(int argc, char* argv[]) {
 #endif
 
 int Konvertiere(const std::string& importDatei, const std::string& exportDatei, bool umlaute) {
-  TKursListe kursListe;
-  {
-    TBuffer puffer(importDatei, TBuffer::Mode::Read);
-    puffer.SetUmlaute(umlaute);
-    ImportReceiver ohneAnzeige;
-    KurseEinlesen(puffer, kursListe, ohneAnzeige);
-  }
-  for (TKurs& kurs : kursListe) kurs.Wandeln();
-
-  TBuffer puffer(exportDatei, TBuffer::Mode::Create);
-  ExportReceiver ohneAnzeige;
-  KurseSchreiben(puffer, kursListe, ohneAnzeige);
-  puffer.Commit();
-
-  const auto anzahl = kursListe.size();
+  const auto anzahl = DateiWandeln(importDatei, exportDatei, umlaute);
   std::cout << anzahl << (anzahl == 1 ? " Kurs" : " Kurse") << " gewandelt und gesichert in "
             << OsFile::FullPath(exportDatei) << "\n";
   return 0;
