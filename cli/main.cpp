@@ -61,7 +61,7 @@ std::vector<std::string> Arguments(int argc, char* argv[]) {
 int Konvertiere(const std::string& importDatei, const std::string& exportDatei, bool umlaute) {
   const auto anzahl = DateiWandeln(importDatei, exportDatei, umlaute);
   std::cout << anzahl << (anzahl == 1 ? " Kurs" : " Kurse") << " gewandelt und gesichert in "
-            << OsFile::FullPath(exportDatei) << "\n";
+            << FullPath(exportDatei) << "\n";
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -32,10 +33,8 @@ constexpr std::array<std::uint8_t, 256> Translation(bool macToAnsi) {
   return table;
 }
 
-std::string Trimmed(std::string cause) {
-  while (!cause.empty() && (static_cast<unsigned char>(cause.back()) <= ' ' || cause.back() == '.'))
-    cause.pop_back();
-  return cause;
+[[noreturn]] void Misuse(const char* what) {
+  throw std::logic_error(std::string("TBuffer: ") + what);
 }
 
 }  // namespace
@@ -43,18 +42,16 @@ std::string Trimmed(std::string cause) {
 const std::array<std::uint8_t, 256> TBuffer::kMacNachAnsi = Translation(true);
 const std::array<std::uint8_t, 256> TBuffer::kAnsiNachMac = Translation(false);
 
-TBuffer::TBuffer(const std::string& fileName, Mode mode, std::int64_t blockSize)
+TBuffer::TBuffer(const std::string& fileName, Mode mode, FileSystem& files, std::int64_t blockSize)
     : mode_(mode),
       blockSize_(std::max<std::int64_t>(blockSize, 1)),
       block_(new std::uint8_t[blockSize_]) {
   if (mode == Mode::Read) {
-    if (const int error = file_.OpenForReading(fileName)) {
-      throw EFOpenError("Datei " + OsFile::FullPath(fileName) + " kann nicht geöffnet werden. " +
-                        Trimmed(OsFile::CauseText(error)));
-    }
-  } else if (const int error = file_.CreateReplacement(fileName)) {
-    throw EFCreateError("Datei \"" + OsFile::FullPath(fileName) +
-                        "\" kann nicht erstellt werden. " + Trimmed(OsFile::CauseText(error)));
+    if (const int error = files.OpenForReading(fileName, file_)) throw EFOpenError(fileName, error);
+  } else {
+    if (const int error = files.CreateReplacement(fileName, file_))
+      throw EFCreateError(fileName, error);
+    writeEnd_ = blockSize_;
   }
 }
 
@@ -63,25 +60,29 @@ TBuffer::~TBuffer() = default;
 std::int64_t TBuffer::Size() const {
   if (mode_ == Mode::Create) return Position();
   std::int64_t size = 0;
-  if (file_.Size(size) != 0) throw EReadError();
+  if (file_->Size(size) != 0) throw EReadError();
   return size;
 }
 
 void TBuffer::Rewind() {
-  if (file_.Rewind() != 0) throw EReadError();
+  if (mode_ != Mode::Read) Misuse("a created stream cannot be rewound");
+  if (file_->Rewind() != 0) throw EReadError();
   blockStart_ = next_ = end_ = 0;
 }
 
 void TBuffer::NextBlock() {
+  if (mode_ != Mode::Read) Misuse("a created stream cannot be read");
   std::size_t count = 0;
-  if (file_.Read(block_.get(), blockSize_, count) != 0 || count == 0) throw EReadError();
+  if (file_->Read(block_.get(), blockSize_, count) != 0 || count == 0) throw EReadError();
   blockStart_ += end_;
   next_ = 0;
   end_ = static_cast<std::int64_t>(count);
 }
 
 void TBuffer::WriteBlock() {
-  if (file_.Write(block_.get(), static_cast<std::size_t>(next_)) != 0) Fail();
+  if (mode_ != Mode::Create) Misuse("a stream opened for reading cannot be written");
+  if (failed_) throw EWriteError();
+  if (next_ > 0 && file_->Write(block_.get(), static_cast<std::size_t>(next_)) != 0) Fail(0);
   blockStart_ += next_;
   next_ = 0;
 }
@@ -89,8 +90,9 @@ void TBuffer::WriteBlock() {
 void TBuffer::SchreibZeile(std::string_view text) {
   // Byte by byte in effect, a block's worth at a time in fact.
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  if (mode_ != Mode::Create) Misuse("a stream opened for reading cannot be written");
   for (std::size_t left = text.size(); left > 0;) {
-    if (next_ == blockSize_) WriteBlock();
+    if (next_ >= writeEnd_) WriteBlock();
     const auto count = std::min<std::size_t>(left, blockSize_ - next_);
     std::uint8_t* into = block_.get() + next_;
     if (umlaute_) {
@@ -107,13 +109,20 @@ void TBuffer::SchreibZeile(std::string_view text) {
 }
 
 void TBuffer::Commit() {
+  if (committed_) Misuse("a stream is committed once");
   WriteBlock();
-  if (file_.CommitReplacement() != 0) Fail();
+  if (const int error = file_->Sync()) Fail(error);
+  if (const int error = file_->Replace()) Fail(error);
+  committed_ = true;
+  if (const int error = file_->SyncFolder()) Fail(error);
 }
 
-void TBuffer::Fail() {
+void TBuffer::Fail(int code) {
   // A save that failed can never be committed; its temporary file goes now,
   // not only when the stream is released.
-  file_.DiscardReplacement();
+  failed_ = true;
+  writeEnd_ = 0;
+  file_->Discard();
+  if (code != 0) throw EWriteError(code);
   throw EWriteError();
 }

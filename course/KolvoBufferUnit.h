@@ -30,9 +30,11 @@ class TBuffer {
 
   // Opens `fileName`; no other opener of this program can share the file while
   // the stream lives. Reading fails with EFOpenError, creating with
-  // EFCreateError, each naming the full path and the system's cause. A
-  // smaller `blockSize` lets a test make the system fail at any byte.
-  TBuffer(const std::string& fileName, Mode mode, std::int64_t blockSize = kBlockSize);
+  // EFCreateError, each naming the full path and the system's cause. A test
+  // may stand in for the system's `files`, and a smaller `blockSize` lets it
+  // make the system fail at any byte.
+  TBuffer(const std::string& fileName, Mode mode, FileSystem& files = SystemFiles(),
+          std::int64_t blockSize = kBlockSize);
 
   // Releases the stream and closes the file. A created file that was never
   // committed disappears, and an earlier file of its name stays untouched.
@@ -45,7 +47,8 @@ class TBuffer {
   std::int64_t Size() const;
   // Bytes read since the last rewind, or bytes written.
   std::int64_t Position() const { return blockStart_ + next_; }
-  // Reading streams only: back to byte 0.
+  // Back to byte 0. Reading streams only: a created stream raises
+  // std::logic_error, as do reading from it and writing to a reading stream.
   void Rewind();
 
   bool Umlaute() const { return umlaute_; }
@@ -61,14 +64,14 @@ class TBuffer {
   // The next byte; EReadError at the end of the file or when the system
   // cannot read it. There is no end marker: read exactly Size() bytes.
   std::uint8_t LiesByte() {
-    if (next_ == end_) NextBlock();
+    if (next_ >= end_) NextBlock();
     return block_[next_++];
   }
   std::uint8_t LiesZeichen() { return MacNachAnsi(LiesByte()); }
 
   // EWriteError when the system refuses the full block this byte would start.
   void SchreibByte(std::uint8_t byte) {
-    if (next_ == blockSize_) WriteBlock();
+    if (next_ >= writeEnd_) WriteBlock();
     block_[next_++] = byte;
   }
   // Writes every byte of `text` through AnsiNachMac, then CR LF unmapped. On a
@@ -77,8 +80,9 @@ class TBuffer {
 
   // A created stream's file takes the place of any earlier file of its name,
   // complete and on disk. Call once, after the last byte; EWriteError when it
-  // cannot be done, and then nothing has been replaced. After any write error
-  // the new file is gone and the stream takes no more bytes.
+  // cannot be done, and then nothing has been replaced, or when the new file
+  // took its place but the folder could not record that on disk. After any
+  // write error the new file is gone and the stream takes no more bytes.
   void Commit();
 
  private:
@@ -87,9 +91,9 @@ class TBuffer {
 
   void NextBlock();
   void WriteBlock();
-  [[noreturn]] void Fail();
+  [[noreturn]] void Fail(int code);
 
-  OsFile file_;
+  std::unique_ptr<OsFile> file_;
   bool umlaute_ = false;
   Mode mode_;
   std::int64_t blockSize_;
@@ -97,4 +101,7 @@ class TBuffer {
   std::int64_t blockStart_ = 0;  // file position of block_[0]
   std::int64_t next_ = 0;        // the next byte within block_
   std::int64_t end_ = 0;         // bytes of block_ that hold file content
+  std::int64_t writeEnd_ = 0;    // bytes of block_ that may be written; 0 for reading
+  bool failed_ = false;          // a write failed: no more bytes are taken
+  bool committed_ = false;
 };

@@ -3,23 +3,26 @@
 #include <stdexcept>
 #include <string>
 
-// The four ways a file step can fail. Each carries the German message that the
+// The ways a file step can fail. Each carries the German message that the
 // user sees; the conversion core raises them and never catches them.
 class EStreamError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// The import file cannot be opened for reading.
+// The import file cannot be opened for reading: "Datei <full path> kann nicht
+// geöffnet werden. <cause>", the cause made from an error code of the file
+// layer.
 class EFOpenError : public EStreamError {
  public:
-  using EStreamError::EStreamError;
+  EFOpenError(const std::string& fileName, int code);
 };
 
-// The export file cannot be created.
+// The export file cannot be created: "Datei "<full path>" kann nicht erstellt
+// werden. <cause>".
 class EFCreateError : public EStreamError {
  public:
-  using EStreamError::EStreamError;
+  EFCreateError(const std::string& fileName, int code);
 };
 
 // A byte cannot be read: "Stream-Lesefehler".
@@ -28,12 +31,19 @@ class EReadError : public EStreamError {
   EReadError();
 };
 
-// A byte cannot be written: "Stream-Schreibfehler".
+// A byte cannot be written: "Stream-Schreibfehler". When the bytes were all
+// written but could not be put on the disk or in place, the system's cause
+// follows: "Stream-Schreibfehler. <cause>".
 class EWriteError : public EStreamError {
  public:
   EWriteError();
+  explicit EWriteError(int code);
 };
 
 // The message as a message box shows it: with a full stop appended when the
 // last character has a code above that of the full stop.
 std::string WithFullStop(std::string message);
+
+// The message for any failure that ends a step: a file error's own message,
+// German words for exhausted memory and for whatever else went wrong.
+std::string UserMessage(const std::exception& error);

@@ -2,63 +2,86 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-// The only place that talks to the operating system's file calls. One source
-// file per system implements it (KolvoFilePosix.cpp, KolvoFileWindows.cpp);
-// everything above it is the same everywhere. Names are UTF-8.
+// The narrow seam between the stream and the operating system's files. One
+// source file per system implements it (KolvoFilePosix.cpp,
+// KolvoFileWindows.cpp); everything above it is the same everywhere, and a test
+// can stand in for it to make any single call fail. Names are UTF-8.
 //
-// Every operation that can fail returns 0 on success or the system's error
-// code, which CauseText() turns into German words for the user.
+// Every call that can fail returns 0 on success or an error code, which
+// CauseText() turns into German words for the user.
+
+// One file that the system holds open for a stream. Its destructor closes it;
+// a replacement that was never put in place goes with it, and the file it was
+// to replace stays as it was.
 class OsFile {
  public:
-  OsFile() = default;
-  // Closes the file. A replacement that was never committed is removed, and
-  // the file it was to replace stays as it was.
-  ~OsFile();
-
-  OsFile(const OsFile&) = delete;
-  OsFile& operator=(const OsFile&) = delete;
-
-  // Opens an existing file for reading. No other opener of this program, in
-  // this process or another, can open it while this object holds it.
-  int OpenForReading(const std::string& path);
-
-  // Prepares a file that will replace `path` (or come into being under that
-  // name) at CommitReplacement(). Until then, writes go to a temporary file in
-  // the target's folder and the target stays untouched, yet held exclusively
-  // like an open file. Refuses what writing in place would refuse: a folder,
-  // a target or folder that may not be written.
-  int CreateReplacement(const std::string& path);
+  virtual ~OsFile() = default;
 
   // Reads up to `capacity` bytes; `count` becomes 0 at the end of the file.
-  int Read(std::uint8_t* data, std::size_t capacity, std::size_t& count);
-
+  virtual int Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) = 0;
   // Writes all `count` bytes, or fails.
-  int Write(const std::uint8_t* data, std::size_t count);
+  virtual int Write(const std::uint8_t* data, std::size_t count) = 0;
+  // The length of a file opened for reading.
+  virtual int Size(std::int64_t& size) = 0;
+  // Back to the first byte of a file opened for reading.
+  virtual int Rewind() = 0;
 
-  int Size(std::int64_t& size) const;
-  int Rewind();
+  // A replacement is put in place by these three, in this order. Sync() puts
+  // the written bytes on the disk; Replace() puts the file in the place of its
+  // target in one step, so that the name holds either the old file or the
+  // complete new one; SyncFolder() makes the new name itself durable. A file
+  // written in place (a device, a pipe) does nothing in them.
+  virtual int Sync() = 0;
+  virtual int Replace() = 0;
+  virtual int SyncFolder() = 0;
+  // Gives up a replacement after a failure: its temporary file goes at once,
+  // while the target stays held until the object goes.
+  virtual void Discard() = 0;
+};
 
-  // Flushes the written file to disk and puts it in place of the target in
-  // one step, with the permissions (and owner) of the file it replaces.
-  int CommitReplacement();
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
 
-  // Gives up a replacement after a failed write: the temporary file goes at
-  // once, while the target stays held until the object goes.
-  void DiscardReplacement();
+  // Opens an existing file for reading. No other opener of this program, in
+  // this process or another, can open it while `file` holds it. Refuses what
+  // is no ordinary file (a folder, a device, a file whose length the system
+  // does not know), since its bytes cannot be read as a course export.
+  virtual int OpenForReading(const std::string& path, std::unique_ptr<OsFile>& file) = 0;
 
-  // German words for a system error code, without a full stop at the end.
-  static std::string CauseText(int code);
+  // Prepares a file that will replace `path`, or come into being under that
+  // name, when it is put in place. Until then its bytes go to a temporary
+  // file that no other program sees, and the target stays untouched yet held
+  // like an open file. Refuses what writing in place would refuse: a folder,
+  // a target or folder that may not be written. A symbolic link stays a link:
+  // the file it names is the one replaced.
+  virtual int CreateReplacement(const std::string& path, std::unique_ptr<OsFile>& file) = 0;
 
-  // The name made absolute, as it appears in messages.
-  static std::string FullPath(const std::string& path);
+  // Whether the two names lead to one and the same existing file (the same
+  // path, a link, another name of it); false when either does not exist.
+  virtual bool SameFile(const std::string& first, const std::string& second) = 0;
+};
 
- private:
-  void Close();
+// The system's own files.
+FileSystem& SystemFiles();
 
-  std::intptr_t handle_ = -1;        // the file read, or the one written
-  std::intptr_t targetHandle_ = -1;  // an existing target, held while it is being replaced
-  std::string tempPath_;             // the temporary file until it is committed
-  std::string targetPath_;
+// German words for an error code of SystemFiles() or of a stand-in, without a
+// full stop at the end.
+std::string CauseText(int code);
+
+// The name made absolute, as it appears in messages.
+std::string FullPath(const std::string& path);
+
+// From now on an interrupt (Ctrl+C, the end of the session, a request to
+// terminate) first removes the temporary file of a replacement under way and
+// then ends the program as the interrupt would have.
+void RemoveTemporaryFilesOnInterrupt();
+
+// Error codes that are the program's own rather than the system's.
+enum : int {
+  kNotAFile = -1,  // the name is no ordinary file
+  kSameFile = -2,  // the export would replace the import
 };

@@ -7,17 +7,20 @@
 
 namespace {
 
-HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-std::intptr_t Value(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+int LastError() { return static_cast<int>(GetLastError()); }
 
-// Names are UTF-8 inside the program and UTF-16 at the system's calls.
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
+// Names are UTF-8 inside the program and UTF-16 at the system's calls. A name
+// that is no valid UTF-8 is an invalid name, not one with stand-in characters.
+int Wide(const std::string& text, std::wstring& wide) {
+  wide.clear();
+  if (text.empty()) return 0;
+  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                         static_cast<int>(text.size()), nullptr, 0);
+  if (length == 0) return ERROR_INVALID_NAME;
+  wide.resize(static_cast<std::size_t>(length));
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                      wide.data(), length);
+  return 0;
 }
 
 std::string Utf8(const std::wstring& wide) {
@@ -30,127 +33,257 @@ std::string Utf8(const std::wstring& wide) {
   return text;
 }
 
+// The full path in the form that lifts the limit of 260 characters: \\?\C:\...
+// or \\?\UNC\server\share\...; device names (\\.\NUL) stay as they are.
+int SystemName(const std::string& path, std::wstring& name) {
+  std::wstring wide;
+  if (const int error = Wide(path, wide)) return error;
+  if (wide.empty()) return ERROR_FILE_NOT_FOUND;
+  const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return LastError();
+  std::wstring full(length, L'\0');
+  const DWORD written = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+  if (written == 0 || written >= length) return LastError();
+  full.resize(written);
+  if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) {
+    name = full;
+  } else if (full.rfind(L"\\\\", 0) == 0) {
+    name = L"\\\\?\\UNC\\" + full.substr(2);
+  } else {
+    name = L"\\\\?\\" + full;
+  }
+  return 0;
+}
+
 // Share mode 0: no other opener, in this process or another, shares the file.
 HANDLE OpenExclusively(const std::wstring& path, DWORD access, DWORD disposition) {
   return CreateFileW(path.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-std::wstring Folder(const std::wstring& path) {
-  const auto slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
+void CloseIfOpen(HANDLE& handle) {
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  handle = INVALID_HANDLE_VALUE;
 }
+
+// Marks an open file for deletion, or takes the mark back. A marked file
+// vanishes when its last handle closes, however the program ends.
+bool MarkForDeletion(HANDLE file, bool mark) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = mark ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// A name for a temporary file beside `target` that says whose it is.
+std::wstring TemporaryName(const std::wstring& target) {
+  static unsigned counter = 0;
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  unsigned long long random = static_cast<unsigned long long>(now.QuadPart) ^
+                              (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
+                              (++counter * 0x9E3779B97F4A7C15ull);
+  std::wstring suffix = L".kolvo-";
+  constexpr wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
+  for (int i = 0; i < 8; ++i, random /= 36) suffix += kDigits[random % 36];
+  const auto slash = target.find_last_of(L'\\');
+  const std::wstring folder = target.substr(0, slash + 1);
+  const std::wstring base = target.substr(slash + 1);
+  // A target name near the length limit of a name gets a shorter one.
+  if (base.size() + 1 + suffix.size() > 255) return folder + suffix;
+  return folder + L"." + base + suffix;
+}
+
+class WindowsFile : public OsFile {
+ public:
+  explicit WindowsFile(HANDLE handle) : handle_(handle) {}
+  ~WindowsFile() override {
+    Discard();
+    CloseIfOpen(target_);
+  }
+
+  int Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override {
+    DWORD got = 0;
+    const DWORD wanted = static_cast<DWORD>(capacity > 0x40000000 ? 0x40000000 : capacity);
+    if (!ReadFile(handle_, data, wanted, &got, nullptr)) {
+      // The end of a pipe is the end of its file.
+      if (GetLastError() == ERROR_BROKEN_PIPE)
+        got = 0;
+      else
+        return LastError();
+    }
+    count = got;
+    return 0;
+  }
+
+  int Write(const std::uint8_t* data, std::size_t count) override {
+    while (count > 0) {
+      DWORD written = 0;
+      const DWORD chunk = static_cast<DWORD>(count > 0x40000000 ? 0x40000000 : count);
+      if (!WriteFile(handle_, data, chunk, &written, nullptr)) return LastError();
+      data += written;
+      count -= written;
+    }
+    return 0;
+  }
+
+  int Size(std::int64_t& size) override {
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(handle_, &length)) return LastError();
+    size = length.QuadPart;
+    return 0;
+  }
+
+  int Rewind() override {
+    LARGE_INTEGER start{};
+    return SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN) ? 0 : LastError();
+  }
+
+  int Sync() override {
+    if (tempName_.empty()) return 0;  // written in place
+    return FlushFileBuffers(handle_) ? 0 : LastError();
+  }
+
+  int Replace() override {
+    if (tempName_.empty()) return 0;
+    if (!MarkForDeletion(handle_, false)) return LastError();
+    CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    // The target is let go only now, right before it is replaced.
+    CloseIfOpen(target_);
+    // An existing export keeps its security settings, attributes and creation
+    // date; a new one is simply renamed into place.
+    const bool replaced =
+        targetExisted_
+            ? ReplaceFileW(targetName_.c_str(), tempName_.c_str(), nullptr,
+                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+            : MoveFileExW(tempName_.c_str(), targetName_.c_str(), MOVEFILE_WRITE_THROUGH);
+    if (!replaced) {
+      const int error = LastError();
+      // Without a backup name, this failure leaves the target gone and the
+      // complete replacement under its temporary name: it still goes in place.
+      if ((error != ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
+           error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) ||
+          !MoveFileExW(tempName_.c_str(), targetName_.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return error;
+    }
+    tempName_.clear();
+    return 0;
+  }
+
+  int SyncFolder() override { return 0; }  // the rename above is written through
+
+  void Discard() override {
+    CloseIfOpen(handle_);  // a temporary file still marked goes with its handle
+    if (!tempName_.empty()) {
+      DeleteFileW(tempName_.c_str());
+      tempName_.clear();
+    }
+  }
+
+  // Makes this file the replacement of `target`, held by `held` when it exists.
+  int Prepare(const std::wstring& target, HANDLE held) {
+    targetName_ = target;
+    target_ = held;
+    targetExisted_ = held != INVALID_HANDLE_VALUE;
+    for (int tries = 0; tries < 100; ++tries) {
+      const std::wstring temp = TemporaryName(target);
+      handle_ = CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle_ != INVALID_HANDLE_VALUE) {
+        tempName_ = temp;
+        // Marked until it is complete: not even a killed program leaves it.
+        return MarkForDeletion(handle_, true) ? 0 : LastError();
+      }
+      if (GetLastError() != ERROR_FILE_EXISTS) return LastError();
+    }
+    return ERROR_FILE_EXISTS;
+  }
+
+ private:
+  HANDLE handle_;  // the file read, or the replacement written
+  HANDLE target_ = INVALID_HANDLE_VALUE;
+  std::wstring targetName_;
+  std::wstring tempName_;  // the replacement until it is in place
+  bool targetExisted_ = false;
+};
+
+class WindowsFileSystem : public FileSystem {
+ public:
+  int OpenForReading(const std::string& path, std::unique_ptr<OsFile>& file) override {
+    std::wstring name;
+    if (const int error = SystemName(path, name)) return error;
+    const HANDLE handle = OpenExclusively(name, GENERIC_READ, OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    auto opened = std::make_unique<WindowsFile>(handle);
+    // A device (NUL, CON) or a pipe has no length to read by.
+    if (GetFileType(handle) != FILE_TYPE_DISK) return kNotAFile;
+    file = std::move(opened);
+    return 0;
+  }
+
+  int CreateReplacement(const std::string& path, std::unique_ptr<OsFile>& file) override {
+    std::wstring name;
+    if (const int error = SystemName(path, name)) return error;
+    // An existing target must be writable, as for writing in place, and is
+    // held exclusively until it is replaced.
+    HANDLE held = OpenExclusively(name, GENERIC_WRITE, OPEN_EXISTING);
+    if (held == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
+    if (held != INVALID_HANDLE_VALUE && GetFileType(held) != FILE_TYPE_DISK) {
+      // A device cannot be replaced; it is written in place.
+      file = std::make_unique<WindowsFile>(held);
+      return 0;
+    }
+    auto replacement = std::make_unique<WindowsFile>(INVALID_HANDLE_VALUE);
+    if (const int error = replacement->Prepare(name, held)) return error;
+    file = std::move(replacement);
+    return 0;
+  }
+
+  bool SameFile(const std::string& first, const std::string& second) override {
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    return Identify(first, a) && Identify(second, b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  }
+
+ private:
+  static bool Identify(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    std::wstring name;
+    if (SystemName(path, name) != 0) return false;
+    // Asking needs no access, so a file held by the program itself is known too.
+    const HANDLE handle =
+        CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(handle, &info);
+    CloseHandle(handle);
+    return known;
+  }
+};
 
 }  // namespace
 
-OsFile::~OsFile() { Close(); }
-
-void OsFile::Close() {
-  if (handle_ != -1) CloseHandle(Handle(handle_));
-  if (targetHandle_ != -1) CloseHandle(Handle(targetHandle_));
-  if (!tempPath_.empty()) DeleteFileW(Wide(tempPath_).c_str());
-  handle_ = targetHandle_ = -1;
-  tempPath_.clear();
+FileSystem& SystemFiles() {
+  static WindowsFileSystem files;
+  return files;
 }
 
-void OsFile::DiscardReplacement() {
-  if (tempPath_.empty()) return;
-  CloseHandle(Handle(handle_));
-  handle_ = -1;
-  DeleteFileW(Wide(tempPath_).c_str());
-  tempPath_.clear();
-}
+// The temporary file is marked for deletion from its creation on, so nothing
+// is left to remove when the program is ended.
+void RemoveTemporaryFilesOnInterrupt() {}
 
-int OsFile::OpenForReading(const std::string& path) {
-  const HANDLE file = OpenExclusively(Wide(path), GENERIC_READ, OPEN_EXISTING);
-  if (file == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
-  handle_ = Value(file);
-  return 0;
-}
-
-int OsFile::CreateReplacement(const std::string& path) {
-  if (path.empty()) return ERROR_FILE_NOT_FOUND;
-  targetPath_ = path;
-  const std::wstring target = Wide(path);
-  // An existing target must be writable, as for writing in place, and is held
-  // exclusively until it has been replaced.
-  const HANDLE held = OpenExclusively(target, GENERIC_WRITE, OPEN_EXISTING);
-  if (held != INVALID_HANDLE_VALUE) {
-    targetHandle_ = Value(held);
-  } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-    return static_cast<int>(GetLastError());
-  }
-
-  // A short fixed prefix, so that a target name near the length limit fits.
-  wchar_t temp[MAX_PATH + 1];
-  if (GetTempFileNameW(Folder(target).c_str(), L"kol", 0, temp) == 0) {
-    return static_cast<int>(GetLastError());
-  }
-  tempPath_ = Utf8(temp);
-  const HANDLE file = OpenExclusively(temp, GENERIC_WRITE, CREATE_ALWAYS);
-  if (file == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
-  handle_ = Value(file);
-  return 0;
-}
-
-int OsFile::Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) {
-  DWORD got = 0;
-  const DWORD wanted = static_cast<DWORD>(capacity > 0x40000000 ? 0x40000000 : capacity);
-  if (!ReadFile(Handle(handle_), data, wanted, &got, nullptr)) {
-    return static_cast<int>(GetLastError());
-  }
-  count = got;
-  return 0;
-}
-
-int OsFile::Write(const std::uint8_t* data, std::size_t count) {
-  while (count > 0) {
-    DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(count > 0x40000000 ? 0x40000000 : count);
-    if (!WriteFile(Handle(handle_), data, chunk, &written, nullptr)) {
-      return static_cast<int>(GetLastError());
-    }
-    data += written;
-    count -= written;
-  }
-  return 0;
-}
-
-int OsFile::Size(std::int64_t& size) const {
-  LARGE_INTEGER length;
-  if (!GetFileSizeEx(Handle(handle_), &length)) return static_cast<int>(GetLastError());
-  size = length.QuadPart;
-  return 0;
-}
-
-int OsFile::Rewind() {
-  LARGE_INTEGER start{};
-  return SetFilePointerEx(Handle(handle_), start, nullptr, FILE_BEGIN)
-             ? 0
-             : static_cast<int>(GetLastError());
-}
-
-int OsFile::CommitReplacement() {
-  if (!FlushFileBuffers(Handle(handle_))) return static_cast<int>(GetLastError());
-  CloseHandle(Handle(handle_));
-  handle_ = -1;
-  // The target is let go only now, right before it is replaced.
-  if (targetHandle_ != -1) {
-    CloseHandle(Handle(targetHandle_));
-    targetHandle_ = -1;
-  }
-  if (!MoveFileExW(Wide(tempPath_).c_str(), Wide(targetPath_).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return static_cast<int>(GetLastError());
-  }
-  tempPath_.clear();
-  return 0;
-}
-
-std::string OsFile::CauseText(int code) {
+std::string CauseText(int code) {
   switch (code) {
+    case kNotAFile:
+      return "Der Name bezeichnet keine gewöhnliche Datei";
+    case kSameFile:
+      return "Die Exportdatei wäre die Importdatei selbst";
     case ERROR_FILE_NOT_FOUND:
       return "Das System kann die angegebene Datei nicht finden";
     case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
       return "Das System kann den angegebenen Pfad nicht finden";
     case ERROR_ACCESS_DENIED:
       return "Zugriff verweigert";
@@ -165,13 +298,33 @@ std::string OsFile::CauseText(int code) {
       return "Der Datenträger ist schreibgeschützt";
     case ERROR_FILENAME_EXCED_RANGE:
       return "Der Dateiname ist zu lang";
+    case ERROR_INVALID_NAME:
+      return "Die Syntax für den Dateinamen, Verzeichnisnamen oder die Datenträgerbezeichnung "
+             "ist falsch";
+    case ERROR_NOT_READY:
+      return "Das Gerät ist nicht bereit";
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return "Das System kann die Datei nicht öffnen, da zu viele Dateien geöffnet sind";
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return "Nicht genügend Arbeitsspeicher verfügbar";
+    case ERROR_NOT_SAME_DEVICE:
+      return "Die Datei kann nicht auf ein anderes Laufwerk verschoben werden";
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+      return "Die Datei kann nicht ersetzt werden";
+    case ERROR_DIRECTORY:
+      return "Der Verzeichnisname ist ungültig";
     default:
       return "Systemfehler " + std::to_string(code);
   }
 }
 
-std::string OsFile::FullPath(const std::string& path) {
+std::string FullPath(const std::string& path) {
+  std::wstring wide;
+  if (Wide(path, wide) != 0) return path;
   std::error_code error;
-  const auto full = std::filesystem::absolute(std::filesystem::path(Wide(path)), error);
+  const auto full = std::filesystem::absolute(std::filesystem::path(wide), error);
   return error ? path : Utf8(full.lexically_normal().wstring());
 }

@@ -1,9 +1,14 @@
 #include "KolvoWandlerUnit.h"
 
 #include "KolvoBufferUnit.h"
+#include "KolvoFileUnit.h"
 #include "KolvoKursUnit.h"
 #include "KolvoLeserUnit.h"
 #include "KolvoSchreiberUnit.h"
+
+void PruefeExportDatei(const std::string& importDatei, const std::string& exportDatei) {
+  if (SystemFiles().SameFile(importDatei, exportDatei)) throw EFCreateError(exportDatei, kSameFile);
+}
 
 std::int64_t DateiWandeln(const std::string& importDatei, const std::string& exportDatei,
                           bool umlaute) {
@@ -16,6 +21,7 @@ std::int64_t DateiWandeln(const std::string& importDatei, const std::string& exp
   }
   for (TKurs& kurs : kursListe) kurs.Wandeln();
 
+  PruefeExportDatei(importDatei, exportDatei);
   TBuffer puffer(exportDatei, TBuffer::Mode::Create);
   ExportReceiver ohneAnzeige;
   KurseSchreiben(puffer, kursListe, ohneAnzeige);

@@ -3,6 +3,11 @@
 #include <cstdint>
 #include <string>
 
+// Refuses, with EFCreateError, an export name that leads to the import file
+// itself (the same name, a link, another name of the file): saving would
+// destroy the file the courses came from.
+void PruefeExportDatei(const std::string& importDatei, const std::string& exportDatei);
+
 // The three steps without a window: reads `importDatei` (with the umlaut
 // translation when `umlaute` is set), converts every course and saves
 // `exportDatei`, which replaces an earlier file of that name only when it is

@@ -13,12 +13,11 @@ inline const std::string kInGebrauch =
 // Windows denies access to a folder opened as a file.
 inline const std::string kOrdnerLesen = kVerweigert;
 inline const std::string kOrdnerErstellen = kVerweigert;
-inline const std::string kOrdnerFehlt = "Das System kann den angegebenen Pfad nicht finden";
 #else
 inline const std::string kOrdnerLesen = "Der Name bezeichnet einen Ordner";
 inline const std::string kOrdnerErstellen = kOrdnerLesen;
-inline const std::string kOrdnerFehlt = kNichtGefunden;
 #endif
+inline const std::string kOrdnerFehlt = "Das System kann den angegebenen Pfad nicht finden";
 
 inline std::string OpenMessage(const std::string& path, const std::string& cause) {
   return "Datei " + path + " kann nicht geöffnet werden. " + cause;

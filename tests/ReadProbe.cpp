@@ -14,7 +14,7 @@ int main(int argc, char* argv[]) {
   TKursListe kursListe;
   std::string ende = "OK";
   try {
-    TBuffer puffer(argv[1], TBuffer::Mode::Read, /*blockSize=*/1);
+    TBuffer puffer(argv[1], TBuffer::Mode::Read, SystemFiles(), /*blockSize=*/1);
     puffer.SetUmlaute(true);
     ImportReceiver still;
     KurseEinlesen(puffer, kursListe, still);

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const bool umlaute : {false, true}) {
     TKursListe kursListe;
     {
-      TBuffer puffer(kImport, TBuffer::Mode::Read, block);
+      TBuffer puffer(kImport, TBuffer::Mode::Read, SystemFiles(), block);
       puffer.SetUmlaute(umlaute);
       ImportReceiver still;
       KurseEinlesen(puffer, kursListe, still);
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       laenge += kurs.Zeile().size() + 2;
     }
     {
-      TBuffer puffer(kExport, TBuffer::Mode::Create, block);
+      TBuffer puffer(kExport, TBuffer::Mode::Create, SystemFiles(), block);
       ExportReceiver still;
       KurseSchreiben(puffer, kursListe, still);
       puffer.Commit();
