@@ -95,9 +95,23 @@ void CopyAttributes(int from, int to) {
   }
 }
 
+// The rule by which the system itself follows links (fs.protected_symlinks):
+// in a folder that everyone may write to and whose names only their owners
+// may remove (such as /tmp), a link is followed only when it belongs to this
+// user or to the folder's owner. Checked before the link is read: a link that
+// passes cannot be swapped for another by anyone else.
+int MayFollow(int folder, const std::string& name) {
+  struct stat link, place;
+  if (fstatat(folder, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || fstat(folder, &place) != 0)
+    return errno;
+  const bool shared = (place.st_mode & S_ISVTX) && (place.st_mode & S_IWOTH);
+  if (shared && link.st_uid != geteuid() && link.st_uid != place.st_uid) return EACCES;
+  return 0;
+}
+
 class PosixFile : public OsFile {
  public:
-  PosixFile(int fd) : fd_(fd) {}
+  explicit PosixFile(int fd) : fd_(fd) {}
   ~PosixFile() override {
     Discard();
     CloseIfOpen(target_);
@@ -163,7 +177,6 @@ class PosixFile : public OsFile {
     if (renameat(folder_, tempName_.c_str(), folder_, name_.c_str()) != 0) return errno;
     Forget(tempName_);
     tempName_.clear();
-    replaced_ = true;
     return 0;
   }
 
@@ -224,7 +237,6 @@ class PosixFile : public OsFile {
   std::string name_;      // the target's name in folder_
   int target_ = -1;       // an existing target, held while it is being replaced
   std::string tempName_;  // the replacement's name in folder_ while it has one
-  bool replaced_ = false;
 };
 
 class PosixFileSystem : public FileSystem {
@@ -267,7 +279,12 @@ class PosixFileSystem : public FileSystem {
           openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
       const int error = target < 0 ? errno : 0;
       if (error == ELOOP) {
-        // A symbolic link stays a link: the file it names is replaced.
+        // A symbolic link stays a link: the file it names is replaced, unless
+        // another user could have put it there in a shared folder.
+        if (const int refused = MayFollow(folder, name)) {
+          close(folder);
+          return refused;
+        }
         char link[PATH_MAX];
         const ssize_t length = readlinkat(folder, name.c_str(), link, sizeof link);
         close(folder);

@@ -1,13 +1,18 @@
 // What only a POSIX system shows: other processes, permissions, owners,
 // links, file-size limits and devices.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
+#include <future>
+#include <thread>
 
 #include "KolvoBufferUnit.h"
 #include "Messages.h"
@@ -76,15 +81,18 @@ mode_t ModeOf(const std::string& path) {
   return info.st_mode & 07777;
 }
 
-TEST(TBuffer, ReplacingKeepsPermissionsOwnerAndLinks) {
+TEST(TBuffer, ReplacingKeepsPermissionsOwnerAttributesAndLinks) {
   TempDir dir;
   const std::string alt = dir / "alt.txt";
   WriteFile(alt, "alt");
-  chmod(alt.c_str(), 0640);
   const bool root = geteuid() == 0;
+  // Giving the file away clears setgid; the replacement must set it again.
+  const mode_t modus = root ? 02640 : 0640;
   if (root) {
     ASSERT_EQ(chown(alt.c_str(), 65534, 65534), 0);
   }
+  ASSERT_EQ(chmod(alt.c_str(), modus), 0);
+  const bool attribute = setxattr(alt.c_str(), "user.kolvo", "wert", 4, 0) == 0;
   WriteFile(dir / "ziel.txt", "alt");
   ASSERT_EQ(symlink("ziel.txt", (dir / "link.txt").c_str()), 0);
   ASSERT_EQ(symlink("neu-ziel.txt", (dir / "offen.txt").c_str()), 0);
@@ -97,11 +105,18 @@ TEST(TBuffer, ReplacingKeepsPermissionsOwnerAndLinks) {
   }
   umask(maske);
 
-  EXPECT_EQ(ModeOf(alt), 0640u);
+  EXPECT_EQ(ReadFile(alt), "alt.txt\r\n");
+  EXPECT_EQ(ModeOf(alt), modus);
   struct stat info;
   ASSERT_EQ(stat(alt.c_str(), &info), 0);
   if (root) {
     EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+  }
+  if (attribute) {
+    char wert[16] = {};
+    EXPECT_EQ(getxattr(alt.c_str(), "user.kolvo", wert, sizeof wert), 4);
+    EXPECT_STREQ(wert, "wert");
   }
   EXPECT_EQ(ModeOf(dir / "neu.txt"), 0640u);  // 0666 less the umask
   EXPECT_EQ(ReadFile(dir / "ziel.txt"), "link.txt\r\n");
@@ -111,6 +126,84 @@ TEST(TBuffer, ReplacingKeepsPermissionsOwnerAndLinks) {
   ASSERT_EQ(lstat((dir / "offen.txt").c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   EXPECT_EQ(dir.Listing(), "alt.txt link.txt neu-ziel.txt neu.txt offen.txt ziel.txt ");
+}
+
+// In a folder that every user shares (like /tmp), another user's link at the
+// export name is not followed, as the system itself would not; and swapping
+// the name between a file and such a link while saving never reaches the
+// file the link names.
+TEST(TBuffer, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "nur als root";
+  TempDir dir;
+  const std::string geteilt = dir / "geteilt";
+  ASSERT_EQ(mkdir(geteilt.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(geteilt.c_str(), 01777), 0);
+  const std::string opfer = dir / "opfer.txt";
+  WriteFile(opfer, "geheim");
+  chmod(opfer.c_str(), 0600);
+  const std::string name = geteilt + "/export.txt";
+  const std::string fremd = geteilt + "/fremd";
+  ASSERT_EQ(symlink(opfer.c_str(), fremd.c_str()), 0);
+  ASSERT_EQ(lchown(fremd.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(rename(fremd.c_str(), name.c_str()), 0);
+  EXPECT_EQ(MessageOf([&] { TBuffer(name, TBuffer::Mode::Create); }),
+            CreateMessage(name, kVerweigert));
+
+  // Another process swaps the name between a file and the link, again and again.
+  const pid_t tauscher = fork();
+  if (tauscher == 0) {
+    for (int i = 0;; ++i) {
+      const std::string neu = geteilt + "/neu" + std::to_string(i % 2);
+      if (i % 2 == 0) {
+        if (symlink(opfer.c_str(), neu.c_str()) == 0) (void)!lchown(neu.c_str(), 65534, 65534);
+      } else {
+        WriteFile(neu, "datei");
+      }
+      (void)!rename(neu.c_str(), name.c_str());
+    }
+  }
+  // Until both a save and a refusal have happened a few times, or long enough.
+  int gesichert = 0, verweigert = 0;
+  for (int i = 0; i < 20000 && (gesichert < 10 || verweigert < 10); ++i) {
+    try {
+      TBuffer puffer(name, TBuffer::Mode::Create);
+      puffer.SchreibZeile("neu");
+      puffer.Commit();
+      ++gesichert;
+    } catch (const EStreamError&) {
+      ++verweigert;
+    }
+  }
+  kill(tauscher, SIGKILL);
+  waitpid(tauscher, nullptr, 0);
+  EXPECT_EQ(ReadFile(opfer), "geheim");
+}
+
+TEST(TBuffer, ARenameThatTheFolderRefusesNamesTheCause) {
+  if (geteuid() != 0) GTEST_SKIP() << "nur als root";
+  TempDir dir;
+  const std::string geteilt = dir / "geteilt";
+  ASSERT_EQ(mkdir(geteilt.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(geteilt.c_str(), 01777), 0);
+  const std::string name = geteilt + "/export.txt";
+  WriteFile(name, "alt");
+  chmod(name.c_str(), 0666);
+  // The export belongs to root; "nobody" may write it but, in a folder with
+  // the sticky bit, not put another file in its place.
+  const auto meldung = InChild(
+      [&] {
+        return MessageOf([&] {
+          TBuffer puffer(name, TBuffer::Mode::Create);
+          puffer.SchreibZeile("neu");
+          puffer.Commit();
+        });
+      },
+      /*unprivileged=*/true);
+  EXPECT_EQ(meldung, "Stream-Schreibfehler. " + kVerweigert);
+  EXPECT_EQ(ReadFile(name), "alt");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(geteilt),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST(TBuffer, AFailedWriteLeavesTheEarlierFileAndNoTemporaryFile) {
@@ -140,10 +233,36 @@ TEST(TBuffer, AFailedWriteLeavesTheEarlierFileAndNoTemporaryFile) {
   EXPECT_EQ(dir.Listing(), "export.txt ");
 }
 
-TEST(TBuffer, ADeviceIsWrittenInPlace) {
-  TBuffer puffer("/dev/null", TBuffer::Mode::Create);
-  puffer.SchreibZeile("x");
-  EXPECT_NO_THROW(puffer.Commit());
+TEST(TBuffer, APipeIsWrittenInPlaceButNeverRead) {
+  TempDir dir;
+  const std::string rohr = dir / "rohr";
+  ASSERT_EQ(mkfifo(rohr.c_str(), 0600), 0);
+  EXPECT_EQ(MessageOf([&] { TBuffer(rohr, TBuffer::Mode::Read); }),
+            OpenMessage(rohr, "Der Name bezeichnet keine gewöhnliche Datei"));
+
+  // A reader at the other end, ready before the stream opens its end.
+  std::promise<void> bereit;
+  std::promise<void> offen;
+  std::string empfangen;
+  std::thread leser([&] {
+    const int fd = open(rohr.c_str(), O_RDONLY | O_NONBLOCK);
+    bereit.set_value();
+    offen.get_future().wait();
+    fcntl(fd, F_SETFL, 0);
+    char chunk[256];
+    for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;) empfangen.append(chunk, got);
+    close(fd);
+  });
+  bereit.get_future().wait();
+  {
+    TBuffer puffer(rohr, TBuffer::Mode::Create);
+    offen.set_value();
+    puffer.SchreibZeile("x");
+    EXPECT_NO_THROW(puffer.Commit());
+  }
+  leser.join();
+  EXPECT_EQ(empfangen, "x\r\n");
+  EXPECT_EQ(dir.Listing(), "rohr ");
 }
 
 }  // namespace

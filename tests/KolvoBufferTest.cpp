@@ -152,4 +152,23 @@ TEST(TBuffer, CreatedFileReplacesTheOldOneOnlyAtCommit) {
   EXPECT_EQ(dir.Listing(), "export.txt ");
 }
 
+TEST(TBuffer, AMisusedStreamFailsLoudly) {
+  TempDir dir;
+  WriteFile(dir / "kurse.txt", "A\r");
+  TBuffer lesen(dir / "kurse.txt", TBuffer::Mode::Read);
+  EXPECT_THROW(lesen.SchreibByte('x'), std::logic_error);
+  EXPECT_THROW(lesen.SchreibZeile("x"), std::logic_error);
+  EXPECT_THROW(lesen.Commit(), std::logic_error);
+  EXPECT_EQ(lesen.LiesByte(), 'A');  // and the stream is as it was
+
+  TBuffer schreiben(dir / "export.txt", TBuffer::Mode::Create);
+  schreiben.SchreibZeile("neu");
+  EXPECT_THROW(schreiben.LiesByte(), std::logic_error);
+  EXPECT_THROW(schreiben.Rewind(), std::logic_error);
+  EXPECT_EQ(schreiben.Position(), 5);
+  schreiben.Commit();
+  EXPECT_THROW(schreiben.Commit(), std::logic_error);
+  EXPECT_EQ(ReadFile(dir / "export.txt"), "neu\r\n");
+}
+
 }  // namespace

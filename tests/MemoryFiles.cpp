@@ -1,0 +1,90 @@
+#include "MemoryFiles.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+class MemoryFile : public OsFile {
+ public:
+  // A file to read (`temp` empty) or the replacement of `target`.
+  MemoryFile(MemoryFiles& owner, std::string target, std::string temp)
+      : owner_(owner), target_(std::move(target)), temp_(std::move(temp)) {}
+  ~MemoryFile() override { Discard(); }
+
+  int Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override {
+    if (const int error = owner_.Call("read")) return error;
+    const std::string& bytes = owner_.files[target_];
+    count = std::min(capacity, bytes.size() - position_);
+    std::memcpy(data, bytes.data() + position_, count);
+    position_ += count;
+    return 0;
+  }
+
+  int Write(const std::uint8_t* data, std::size_t count) override {
+    if (const int error = owner_.Call("write")) return error;
+    owner_.files[temp_].append(reinterpret_cast<const char*>(data), count);
+    return 0;
+  }
+
+  int Size(std::int64_t& size) override {
+    if (const int error = owner_.Call("size")) return error;
+    size = static_cast<std::int64_t>(owner_.files[target_].size());
+    return 0;
+  }
+
+  int Rewind() override {
+    if (const int error = owner_.Call("rewind")) return error;
+    position_ = 0;
+    return 0;
+  }
+
+  int Sync() override { return owner_.Call("sync"); }
+
+  int Replace() override {
+    if (const int error = owner_.Call("replace")) return error;
+    owner_.files[target_] = owner_.files[temp_];
+    owner_.files.erase(temp_);
+    temp_.clear();
+    return 0;
+  }
+
+  int SyncFolder() override { return owner_.Call("syncfolder"); }
+
+  void Discard() override {
+    if (!temp_.empty()) owner_.files.erase(temp_);
+    temp_.clear();
+  }
+
+ private:
+  MemoryFiles& owner_;
+  std::string target_;
+  std::string temp_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace
+
+int MemoryFiles::Call(const std::string& kind) {
+  calls.push_back(kind);
+  return static_cast<int>(calls.size()) == failAt ? failCode : 0;
+}
+
+int MemoryFiles::OpenForReading(const std::string& path, std::unique_ptr<OsFile>& file) {
+  if (const int error = Call("open")) return error;
+  if (files.count(path) == 0) return ENOENT;
+  file = std::make_unique<MemoryFile>(*this, path, "");
+  return 0;
+}
+
+int MemoryFiles::CreateReplacement(const std::string& path, std::unique_ptr<OsFile>& file) {
+  if (const int error = Call("open")) return error;
+  const std::string temp = path + ".kolvo-tmp";
+  files[temp].clear();
+  file = std::make_unique<MemoryFile>(*this, path, temp);
+  return 0;
+}
+
+bool MemoryFiles::SameFile(const std::string& first, const std::string& second) {
+  return first == second && files.count(first) != 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "KolvoFileUnit.h"
+
+// Files that live in memory, for a test that makes exactly one call of the
+// file layer fail: the `failAt`-th call of any kind (open, read, write, size,
+// rewind, sync, replace, the folder's sync) returns `failCode`. Replacements
+// behave as on disk: their bytes go to a temporary file beside the target,
+// which takes the target's place only at Replace(), and which is gone when
+// the replacement is discarded or released unreplaced.
+class MemoryFiles : public FileSystem {
+ public:
+  std::map<std::string, std::string> files;  // name -> bytes, temporary files included
+  int failAt = 0;                            // 0: no call fails
+  int failCode = 0;
+  std::vector<std::string> calls;  // the kind of every call so far, in order
+
+  int OpenForReading(const std::string& path, std::unique_ptr<OsFile>& file) override;
+  int CreateReplacement(const std::string& path, std::unique_ptr<OsFile>& file) override;
+  bool SameFile(const std::string& first, const std::string& second) override;
+
+  // Counts a call of `kind`; its error code, 0 unless it is the one to fail.
+  int Call(const std::string& kind);
+};
