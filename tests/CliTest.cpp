@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,7 +44,8 @@ const std::string kBeispielExport = std::string(KOLVO_SOURCE_DIR) + "/beispiel/k
 
 TEST(KolvoWandeln, ConvertsTheSample) {
   TempDir dir;
-  const Lauf lauf = Wandle({kBeispiel, dir / "export.txt"});
+  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  const Lauf lauf = Wandle({dir / "kurse.txt", dir / "export.txt"});
   EXPECT_EQ(lauf.exitCode, 0);
   EXPECT_EQ(lauf.out, "6 Kurse gewandelt und gesichert in " + dir / "export.txt" + "\n");
   EXPECT_EQ(lauf.err, "");
@@ -51,7 +54,8 @@ TEST(KolvoWandeln, ConvertsTheSample) {
 
 TEST(KolvoWandeln, WithoutUmlautTranslationKeepsTheMacBytes) {
   TempDir dir;
-  const Lauf lauf = Wandle({"--ohne-umlaute", kBeispiel, dir / "export.txt"});
+  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  const Lauf lauf = Wandle({"--ohne-umlaute", dir / "kurse.txt", dir / "export.txt"});
   EXPECT_EQ(lauf.exitCode, 0);
   std::string erwartet = ReadFile(kBeispielExport);
   erwartet.replace(erwartet.find("BR\xFCN"), 4, "BR\x9FN");
@@ -63,8 +67,10 @@ TEST(KolvoWandeln, WithoutUmlautTranslationKeepsTheMacBytes) {
 TEST(KolvoWandeln, NamesStartingWithADashFollowTwoDashes) {
   TempDir dir;
   WriteFile(dir / "-kurse.txt", ReadFile(kBeispiel));
-  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  const std::filesystem::path vorher = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
   const Lauf lauf = Wandle({"--", "-kurse.txt", "-export.txt"});
+  std::filesystem::current_path(vorher);
   EXPECT_EQ(lauf.exitCode, 0) << lauf.err;
   EXPECT_EQ(ReadFile(dir / "-export.txt"), ReadFile(kBeispielExport));
 }
@@ -124,6 +130,7 @@ TEST(KolvoWandeln, AFileLockedByAnotherProgramIsRefused) {
   // flock(1) holds the same kind of lock that every opener of this program takes.
   const pid_t halter = fork();
   if (halter == 0) {
+    setpgid(0, 0);  // so that its sleep goes with it
     execlp("flock", "flock", "-x", (dir / "kurse.txt").c_str(), "sleep", "5", nullptr);
     _exit(127);
   }
@@ -133,7 +140,7 @@ TEST(KolvoWandeln, AFileLockedByAnotherProgramIsRefused) {
     if (lauf.exitCode != 0) break;
     usleep(10000);
   }
-  kill(halter, SIGTERM);
+  kill(-halter, SIGTERM);
   waitpid(halter, nullptr, 0);
   EXPECT_EQ(lauf.exitCode, 1);
   EXPECT_EQ(lauf.err, "Datei " + dir / "kurse.txt" +

@@ -99,23 +99,43 @@ Lauf Wandle(const std::string& import, const std::string& export_, rlim_t grenze
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
 }
 
-TEST(Faults, AWriteFailingAtEveryByteLeavesTheEarlierExport) {
+// An import whose export fills several of the blocks that the stream hands
+// to the system at once, so that the limits below fall on every write call.
+std::string GrosserImport() {
+  std::string kurse;
+  for (int i = 0; i < 16000; ++i)
+    kurse += std::to_string(i) + "\tx\t2\t$GK$%27%#14#&\tSchm\t$Brau$\tD\t$ek$\t05a\t$Q1$\r";
+  return kurse;
+}
+
+TEST(Faults, AWriteFailingAnywhereLeavesTheEarlierExport) {
   TempDir dir;
+  const std::string import = dir / "kurse.txt";
   const std::string export_ = dir / "export.txt";
-  const std::string erwartet = ReadFile(kBeispielExport);
+  WriteFile(import, GrosserImport());
+  ASSERT_EQ(Wandle(import, export_, RLIM_INFINITY).exitCode, 0);
+  const std::string erwartet = ReadFile(export_);
+  const std::size_t block = 1 << 18;
+  ASSERT_GT(erwartet.size(), 4 * block);
   WriteFile(export_, "alt");
-  for (std::size_t n = 0; n < erwartet.size(); ++n) {
-    SCOPED_TRACE("byte " + std::to_string(n + 1));
-    const Lauf lauf = Wandle(kBeispiel, export_, n);
+  // Every byte of the first line, and around every block's end.
+  std::vector<std::size_t> grenzen;
+  for (std::size_t n = 0; n < 150; ++n) grenzen.push_back(n);
+  for (std::size_t ende = block; ende < erwartet.size(); ende += block)
+    for (std::size_t n : {ende - 1, ende, ende + 1}) grenzen.push_back(n);
+  grenzen.push_back(erwartet.size() - 1);
+  for (const std::size_t n : grenzen) {
+    SCOPED_TRACE("limit " + std::to_string(n));
+    const Lauf lauf = Wandle(import, export_, n);
     EXPECT_EQ(lauf.exitCode, 1);
     EXPECT_EQ(lauf.err, "Stream-Schreibfehler.\n");
     EXPECT_EQ(ReadFile(export_), "alt");
-    EXPECT_EQ(dir.Listing(), "export.txt ");
+    EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
   }
   // Room for exactly the export is enough.
-  EXPECT_EQ(Wandle(kBeispiel, export_, erwartet.size()).exitCode, 0);
+  EXPECT_EQ(Wandle(import, export_, erwartet.size()).exitCode, 0);
   EXPECT_EQ(ReadFile(export_), erwartet);
-  EXPECT_EQ(dir.Listing(), "export.txt ");
+  EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
 }
 
 TEST(Faults, AFullDiskLeavesTheEarlierExport) {
@@ -124,6 +144,7 @@ TEST(Faults, AFullDiskLeavesTheEarlierExport) {
   std::string gross;
   for (int i = 0; i < 20000; ++i) gross += std::to_string(i) + "\t\t2\t$GK$\tSchm\t\tD\t\t05a\t\r";
   WriteFile(dir / "gross.txt", gross);
+  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
   std::filesystem::create_directory(dir / "voll");
   // A 64 KiB tmpfs, seen only by this shell, holding an earlier export.
   const std::string skript =
@@ -131,8 +152,8 @@ TEST(Faults, AFullDiskLeavesTheEarlierExport) {
       "; printf alt > export.txt; " + KOLVO_WANDELN +
       " ../gross.txt export.txt 2>&1; echo $?; "
       "cat export.txt; echo; ls -A; " +
-      KOLVO_WANDELN + " " + kBeispiel + " export.txt >/dev/null; cmp export.txt " +
-      kBeispielExport + " && echo gleich";
+      KOLVO_WANDELN + " ../kurse.txt export.txt >/dev/null; cmp export.txt " + kBeispielExport +
+      " && echo gleich";
   EXPECT_EQ(Output("unshare -m sh -c '" + skript + "'"),
             "Stream-Schreibfehler.\n1\nalt\nexport.txt\ngleich\n");
 }
