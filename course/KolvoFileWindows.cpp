@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include <filesystem>
 #include <string>
 
 #include "KolvoFileUnit.h"
@@ -33,18 +32,25 @@ std::string Utf8(const std::wstring& wide) {
   return text;
 }
 
-// The full path in the form that lifts the limit of 260 characters: \\?\C:\...
-// or \\?\UNC\server\share\...; device names (\\.\NUL) stay as they are.
-int SystemName(const std::string& path, std::wstring& name) {
-  std::wstring wide;
-  if (const int error = Wide(path, wide)) return error;
+// The full path as Windows itself makes it: "." and ".." resolved, devices
+// named as such (\\.\NUL).
+int FullName(const std::wstring& wide, std::wstring& full) {
   if (wide.empty()) return ERROR_FILE_NOT_FOUND;
   const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (length == 0) return LastError();
-  std::wstring full(length, L'\0');
+  full.assign(length, L'\0');
   const DWORD written = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
   if (written == 0 || written >= length) return LastError();
   full.resize(written);
+  return 0;
+}
+
+// The full path in the form that lifts the limit of 260 characters: \\?\C:\...
+// or \\?\UNC\server\share\...; device names stay as they are.
+int SystemName(const std::string& path, std::wstring& name) {
+  std::wstring wide, full;
+  if (const int error = Wide(path, wide)) return error;
+  if (const int error = FullName(wide, full)) return error;
   if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) {
     name = full;
   } else if (full.rfind(L"\\\\", 0) == 0) {
@@ -322,9 +328,7 @@ std::string CauseText(int code) {
 }
 
 std::string FullPath(const std::string& path) {
-  std::wstring wide;
-  if (Wide(path, wide) != 0) return path;
-  std::error_code error;
-  const auto full = std::filesystem::absolute(std::filesystem::path(wide), error);
-  return error ? path : Utf8(full.lexically_normal().wstring());
+  std::wstring wide, full;
+  if (Wide(path, wide) != 0 || FullName(wide, full) != 0) return path;
+  return Utf8(full);
 }

@@ -171,4 +171,18 @@ TEST(TBuffer, AMisusedStreamFailsLoudly) {
   EXPECT_EQ(ReadFile(dir / "export.txt"), "neu\r\n");
 }
 
+#ifdef _WIN32
+// Windows names files in UTF-16: a name that is no valid UTF-8 has no such
+// name and is refused, not opened under stand-in characters.
+TEST(TBuffer, ANameThatIsNoUtf8IsInvalid) {
+  TempDir dir;
+  const std::string name = dir.path() + "\\kurse\xFF.txt";
+  EXPECT_EQ(MessageOf([&] { TBuffer(name, TBuffer::Mode::Create); }),
+            CreateMessage(name,
+                          "Die Syntax für den Dateinamen, Verzeichnisnamen oder die "
+                          "Datenträgerbezeichnung ist falsch"));
+  EXPECT_EQ(dir.Listing(), "");
+}
+#endif
+
 }  // namespace
