@@ -52,6 +52,24 @@ TEST(TBuffer, AnotherProcessHoldingTheFileIsRefused) {
   for (int fd : {bereit[0], bereit[1], fertig[0], fertig[1]}) close(fd);
 }
 
+TEST(TBuffer, TooManyOpenFilesNamesTheCause) {
+  TempDir dir;
+  WriteFile(dir / "kurse.txt", "A\r");
+  const std::string meldungen = InChild([&] {
+    // Room for exactly one more open file: the stream's folder, not its file.
+    const int frei = dup(0);
+    close(frei);
+    const rlimit grenze{static_cast<rlim_t>(frei + 1), static_cast<rlim_t>(frei + 1)};
+    setrlimit(RLIMIT_NOFILE, &grenze);
+    return MessageOf([&] { TBuffer(dir / "export.txt", TBuffer::Mode::Create); });
+  });
+  EXPECT_EQ(meldungen,
+            CreateMessage(dir / "export.txt",
+                          "Das System kann die Datei nicht öffnen, da zu viele Dateien geöffnet "
+                          "sind"));
+  EXPECT_EQ(dir.Listing(), "kurse.txt ");
+}
+
 TEST(TBuffer, PermissionsAreRespected) {
   TempDir dir;
   mkdir((dir / "gesperrt").c_str(), 0555);
