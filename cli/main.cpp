@@ -58,11 +58,25 @@ std::vector<std::string> Arguments(int argc, char* argv[]) {
 }
 #endif
 
+// What a program says must reach its reader: when standard output cannot take
+// it (a full disk, a closed output), that is an error of its own, told on
+// standard error, as every careful command-line program does.
+int Ausgabe(const std::string& text) {
+  std::cout << text << std::flush;
+  if (std::cout) return 0;
+  std::cerr << "kolvo-wandeln: Die Ausgabe kann nicht geschrieben werden.\n";
+  return 1;
+}
+
 int Konvertiere(const std::string& importDatei, const std::string& exportDatei, bool umlaute) {
   const auto anzahl = DateiWandeln(importDatei, exportDatei, umlaute);
-  std::cout << anzahl << (anzahl == 1 ? " Kurs" : " Kurse") << " gewandelt und gesichert in "
-            << FullPath(exportDatei) << "\n";
-  return 0;
+  return Ausgabe(std::to_string(anzahl) + (anzahl == 1 ? " Kurs" : " Kurse") +
+                 " gewandelt und gesichert in " + FullPath(exportDatei) + "\n");
+}
+
+int FalscherAufruf(const std::string& grund) {
+  std::cerr << "kolvo-wandeln: " << grund << "\n\n" << kUsage;
+  return 2;
 }
 
 }  // namespace
@@ -73,6 +87,7 @@ int main(int argc, char* argv[]) {
   // the program.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+  RemoveTemporaryFilesOnInterrupt();
 
   bool umlaute = true;
   bool nurNamen = false;
@@ -80,37 +95,31 @@ int main(int argc, char* argv[]) {
   int anzahlNamen = 0;
   for (const std::string& argument : Arguments(argc, argv)) {
     if (!nurNamen && argument == "--help") {
-      std::cout << kUsage;
-      return 0;
+      return Ausgabe(kUsage);
     } else if (!nurNamen && argument == "--version") {
-      std::cout << "kolvo-wandeln " KOLVO_VERSION "\n";
-      return 0;
+      return Ausgabe("kolvo-wandeln " KOLVO_VERSION "\n");
     } else if (!nurNamen && argument == "--ohne-umlaute") {
       umlaute = false;
     } else if (!nurNamen && argument == "--") {
       nurNamen = true;
     } else if (!nurNamen && argument.size() > 1 && argument[0] == '-') {
-      std::cerr << "kolvo-wandeln: unbekannte Option " << argument << "\n\n" << kUsage;
-      return 2;
+      return FalscherAufruf("unbekannte Option " + argument);
+    } else if (argument.empty()) {
+      return FalscherAufruf("leerer Dateiname");
     } else if (anzahlNamen < 2) {
       namen[anzahlNamen++] = argument;
     } else {
-      std::cerr << "kolvo-wandeln: zu viele Dateinamen\n\n" << kUsage;
-      return 2;
+      return FalscherAufruf("zu viele Dateinamen");
     }
   }
-  if (anzahlNamen < 2) {
-    std::cerr << "kolvo-wandeln: "
-              << (anzahlNamen == 0 ? "Import- und Exportdatei fehlen" : "Exportdatei fehlt")
-              << "\n\n"
-              << kUsage;
-    return 2;
-  }
+  if (anzahlNamen < 2)
+    return FalscherAufruf(anzahlNamen == 0 ? "Import- und Exportdatei fehlen"
+                                           : "Exportdatei fehlt");
 
   try {
     return Konvertiere(namen[0], namen[1], umlaute);
   } catch (const std::exception& fehler) {
-    std::cerr << WithFullStop(fehler.what()) << "\n";
+    std::cerr << WithFullStop(UserMessage(fehler)) << "\n";
     return 1;
   }
 }

@@ -4,9 +4,9 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <filesystem>
 
 #include <csignal>
+#include <filesystem>
 
 #include "TestSupport.h"
 
@@ -18,8 +18,10 @@ struct Lauf {
 };
 
 // Runs kolvo-wandeln with `args`, optionally with a limit on the size of the
-// files it writes.
-Lauf Wandle(const std::vector<std::string>& args, rlim_t dateiGrenze = RLIM_INFINITY) {
+// files it writes (its standard output among them) or with its standard
+// output closed.
+Lauf Wandle(const std::vector<std::string>& args, rlim_t dateiGrenze = RLIM_INFINITY,
+            bool ausgabeZu = false) {
   TempDir ausgabe;
   const pid_t child = fork();
   if (child == 0) {
@@ -27,6 +29,7 @@ Lauf Wandle(const std::vector<std::string>& args, rlim_t dateiGrenze = RLIM_INFI
     setrlimit(RLIMIT_FSIZE, &grenze);
     dup2(open((ausgabe / "out").c_str(), O_WRONLY | O_CREAT, 0600), 1);
     dup2(open((ausgabe / "err").c_str(), O_WRONLY | O_CREAT, 0600), 2);
+    if (ausgabeZu) close(1);
     std::vector<char*> argv{const_cast<char*>(KOLVO_WANDELN)};
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -150,7 +153,7 @@ TEST(KolvoWandeln, AFileLockedByAnotherProgramIsRefused) {
 
 TEST(KolvoWandeln, WrongArgumentsShowTheUsage) {
   const std::vector<std::vector<std::string>> falsch = {
-      {}, {"a"}, {"a", "b", "c"}, {"--umlaute", "a", "b"}, {"-x", "a", "b"}};
+      {}, {"a"}, {"a", "b", "c"}, {"--umlaute", "a", "b"}, {"-x", "a", "b"}, {"", "b"}, {"a", ""}};
   for (const auto& args : falsch) {
     const Lauf lauf = Wandle(args);
     EXPECT_EQ(lauf.exitCode, 2);
@@ -162,6 +165,23 @@ TEST(KolvoWandeln, WrongArgumentsShowTheUsage) {
   EXPECT_EQ(hilfe.exitCode, 0);
   EXPECT_EQ(hilfe.out.rfind("Aufruf: kolvo-wandeln", 0), 0u);
   EXPECT_EQ(hilfe.err, "");
+}
+
+TEST(KolvoWandeln, OutputThatCannotBeWrittenIsAnError) {
+  const std::string meldung = "kolvo-wandeln: Die Ausgabe kann nicht geschrieben werden.\n";
+  // A closed standard output.
+  for (const char* option : {"--help", "--version"}) {
+    const Lauf lauf = Wandle({option}, RLIM_INFINITY, true);
+    EXPECT_EQ(lauf.exitCode, 1) << option;
+    EXPECT_EQ(lauf.err, meldung) << option;
+  }
+  // The export is saved, yet the run could not say so.
+  TempDir dir;
+  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  const Lauf lauf = Wandle({dir / "kurse.txt", dir / "export.txt"}, RLIM_INFINITY, true);
+  EXPECT_EQ(lauf.exitCode, 1);
+  EXPECT_EQ(lauf.err, meldung);
+  EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kBeispielExport));
 }
 
 }  // namespace
