@@ -58,26 +58,64 @@ TBuffer::TBuffer(const std::string& fileName, Mode mode, std::int64_t blockSize)
   }
 }
 
+TBuffer::TBuffer(StandardStream, Mode mode, std::int64_t blockSize)
+    : mode_(mode),
+      standard_(true),
+      blockSize_(std::max<std::int64_t>(blockSize, 1)),
+      block_(new std::uint8_t[blockSize_]) {
+  if (const int error = file_.OpenStandard(mode == Mode::Create)) {
+    if (mode == Mode::Read) {
+      throw EFOpenError("Die Standardeingabe kann nicht geöffnet werden. " +
+                        Trimmed(OsFile::CauseText(error)));
+    }
+    throw EFCreateError("Die Standardausgabe kann nicht geöffnet werden. " +
+                        Trimmed(OsFile::CauseText(error)));
+  }
+}
+
 TBuffer::~TBuffer() = default;
 
 std::int64_t TBuffer::Size() const {
   if (mode_ == Mode::Create) return Position();
+  if (standard_) return -1;
   std::int64_t size = 0;
   if (file_.Size(size) != 0) throw EReadError();
   return size;
 }
 
 void TBuffer::Rewind() {
+  if (blockStart_ == 0 && end_ == 0) return;  // nothing read yet
   if (file_.Rewind() != 0) throw EReadError();
   blockStart_ = next_ = end_ = 0;
 }
 
-void TBuffer::NextBlock() {
+bool TBuffer::FillBlock() {
   std::size_t count = 0;
-  if (file_.Read(block_.get(), blockSize_, count) != 0 || count == 0) throw EReadError();
+  if (file_.Read(block_.get(), blockSize_, count) != 0) throw EReadError();
+  if (count == 0) return false;
   blockStart_ += end_;
   next_ = 0;
   end_ = static_cast<std::int64_t>(count);
+  return true;
+}
+
+void TBuffer::NextBlock() {
+  if (!FillBlock()) throw EReadError();
+}
+
+std::string_view TBuffer::LiesZeichen(std::int64_t most) {
+  if (next_ == end_ && !FillBlock()) {
+    if (standard_) return {};
+    throw EReadError();
+  }
+  const auto count = std::min(most, end_ - next_);
+  std::uint8_t* zeichen = block_.get() + next_;
+  next_ += count;
+  // Translated where they lie: these bytes are never handed out again.
+  if (umlaute_) {
+    for (std::int64_t i = 0; i < count; ++i) zeichen[i] = kMacNachAnsi[zeichen[i]];
+  }
+  return std::string_view(reinterpret_cast<const char*>(zeichen), static_cast<std::size_t>(count));
 }
 
 void TBuffer::WriteBlock() {

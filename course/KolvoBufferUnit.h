@@ -34,6 +34,15 @@ class TBuffer {
   // smaller `blockSize` lets a test make the system fail at any byte.
   TBuffer(const std::string& fileName, Mode mode, std::int64_t blockSize = kBlockSize);
 
+  // The process's standard input (Read) or standard output (Create), which
+  // may be a pipe. It is neither locked nor replaced: output is written in
+  // place, and Commit() only hands over the last block. Input has no size
+  // known before its end. Releasing the stream leaves the standard stream
+  // open. A standard stream that cannot be taken raises EFOpenError or
+  // EFCreateError.
+  struct StandardStream {};
+  TBuffer(StandardStream, Mode mode, std::int64_t blockSize = kBlockSize);
+
   // Releases the stream and closes the file. A created file that was never
   // committed disappears, and an earlier file of its name stays untouched.
   ~TBuffer();
@@ -41,11 +50,13 @@ class TBuffer {
   TBuffer(const TBuffer&) = delete;
   TBuffer& operator=(const TBuffer&) = delete;
 
-  // The file's length in bytes; for a created file, the bytes written so far.
+  // The file's length in bytes; for a created file, the bytes written so far;
+  // -1 for standard input, whose length is known only at its end.
   std::int64_t Size() const;
   // Bytes read since the last rewind, or bytes written.
   std::int64_t Position() const { return blockStart_ + next_; }
-  // Reading streams only: back to byte 0.
+  // Reading streams only: back to byte 0. A stream that has read nothing yet
+  // is there already, so standard input can be "rewound" before it is read.
   void Rewind();
 
   bool Umlaute() const { return umlaute_; }
@@ -65,6 +76,12 @@ class TBuffer {
     return block_[next_++];
   }
   std::uint8_t LiesZeichen() { return MacNachAnsi(LiesByte()); }
+  // The next characters, at least one and at most `most` (above 0), as
+  // LiesZeichen would give them one by one: what is left of the block in
+  // hand, or else the next block. The view stays valid until the next read.
+  // Empty only at the end of standard input; at the end of a file, or when
+  // the system cannot read, EReadError like LiesByte.
+  std::string_view LiesZeichen(std::int64_t most);
 
   // EWriteError when the system refuses the full block this byte would start.
   void SchreibByte(std::uint8_t byte) {
@@ -86,12 +103,14 @@ class TBuffer {
   static const std::array<std::uint8_t, 256> kAnsiNachMac;
 
   void NextBlock();
+  bool FillBlock();  // false at the end of the file
   void WriteBlock();
   [[noreturn]] void Fail();
 
   OsFile file_;
   bool umlaute_ = false;
   Mode mode_;
+  bool standard_ = false;  // standard input or output
   std::int64_t blockSize_;
   std::unique_ptr<std::uint8_t[]> block_;
   std::int64_t blockStart_ = 0;  // file position of block_[0]

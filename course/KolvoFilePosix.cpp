@@ -122,6 +122,13 @@ int OsFile::CreateReplacement(const std::string& path) {
   return 0;
 }
 
+int OsFile::OpenStandard(bool output) {
+  const int fd = fcntl(output ? STDOUT_FILENO : STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return errno;
+  handle_ = fd;
+  return 0;
+}
+
 int OsFile::Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) {
   ssize_t got;
   do {

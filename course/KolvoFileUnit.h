@@ -31,6 +31,12 @@ class OsFile {
   // a target or folder that may not be written.
   int CreateReplacement(const std::string& path);
 
+  // Takes the process's standard input (`output` false) or standard output
+  // (true) as this object's file, through a duplicate handle: read or written
+  // in place, neither locked nor replaced, and closing it leaves the standard
+  // stream open.
+  int OpenStandard(bool output);
+
   // Reads up to `capacity` bytes; `count` becomes 0 at the end of the file.
   int Read(std::uint8_t* data, std::size_t capacity, std::size_t& count);
 

@@ -92,10 +92,26 @@ int OsFile::CreateReplacement(const std::string& path) {
   return 0;
 }
 
+int OsFile::OpenStandard(bool output) {
+  HANDLE duplicate = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(),
+                       GetStdHandle(output ? STD_OUTPUT_HANDLE : STD_INPUT_HANDLE),
+                       GetCurrentProcess(), &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    return static_cast<int>(GetLastError());
+  }
+  handle_ = Value(duplicate);
+  return 0;
+}
+
 int OsFile::Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) {
   DWORD got = 0;
   const DWORD wanted = static_cast<DWORD>(capacity > 0x40000000 ? 0x40000000 : capacity);
   if (!ReadFile(Handle(handle_), data, wanted, &got, nullptr)) {
+    // A pipe whose writer has closed it has ended, like a file.
+    if (GetLastError() == ERROR_BROKEN_PIPE) {
+      count = 0;
+      return 0;
+    }
     return static_cast<int>(GetLastError());
   }
   count = got;
@@ -130,6 +146,8 @@ int OsFile::Rewind() {
 }
 
 int OsFile::CommitReplacement() {
+  // Standard output is written in place; a discarded replacement has no handle.
+  if (tempPath_.empty() && handle_ != -1) return 0;
   if (!FlushFileBuffers(Handle(handle_))) return static_cast<int>(GetLastError());
   CloseHandle(Handle(handle_));
   handle_ = -1;
