@@ -125,6 +125,15 @@ void TBuffer::WriteBlock() {
 }
 
 void TBuffer::SchreibZeile(std::string_view text) {
+  // A line and its end that fit into the block go in one piece.
+  if (!umlaute_ && static_cast<std::int64_t>(text.size()) + 2 <= blockSize_ - next_) {
+    std::uint8_t* into = block_.get() + next_;
+    if (!text.empty()) std::memcpy(into, text.data(), text.size());
+    into[text.size()] = 13;
+    into[text.size() + 1] = 10;
+    next_ += static_cast<std::int64_t>(text.size()) + 2;
+    return;
+  }
   // Byte by byte in effect, a block's worth at a time in fact.
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   for (std::size_t left = text.size(); left > 0;) {

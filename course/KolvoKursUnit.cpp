@@ -7,6 +7,28 @@ namespace {
 constexpr std::size_t kEigeneArena = 128;  // first block of a course's own arena
 constexpr std::size_t kAnzahl = std::tuple_size_v<TKursTexte>;
 
+// Copies `text` to `into` and returns the end. Texts and pieces of a line are
+// mostly a few bytes long, too short to be worth a library call: up to 16
+// bytes go as two overlapping fixed-size moves.
+char* Kopiere(char* into, std::string_view text) {
+  const char* from = text.data();
+  const std::size_t n = text.size();
+  if (n >= 8 && n <= 16) {
+    std::memcpy(into, from, 8);
+    std::memcpy(into + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(into, from, 4);
+    std::memcpy(into + n - 4, from + n - 4, 4);
+  } else if (n > 0 && n < 4) {
+    into[0] = from[0];
+    into[n / 2] = from[n / 2];
+    into[n - 1] = from[n - 1];
+  } else if (n > 16) {
+    std::memcpy(into, from, n);
+  }
+  return into + n;
+}
+
 std::size_t LaengeSchreiben(char* into, std::size_t laenge) {
   std::size_t n = 0;
   while (laenge >= 0x80) {
@@ -123,12 +145,8 @@ void TKurs::SetTexte(const TKursTexte& texte) {
   }
   char* into = Arena().Allocate(kopfLaenge + groesse);
   texte_ = into;
-  std::memcpy(into, kopf, kopfLaenge);
-  into += kopfLaenge;
-  for (const auto text : texte) {
-    if (!text.empty()) std::memcpy(into, text.data(), text.size());
-    into += text.size();
-  }
+  into = Kopiere(into, std::string_view(kopf, kopfLaenge));
+  for (const auto text : texte) into = Kopiere(into, text);
 }
 
 void TKurs::SetText(Feld feld, std::string_view text) {
@@ -175,11 +193,7 @@ class Zeilenbau {
  public:
   explicit Zeilenbau(char* zeile) : anfang_(zeile), ende_(zeile) {}
 
-  void Text(std::string_view text) {
-    if (text.empty()) return;
-    std::memcpy(ende_, text.data(), text.size());
-    ende_ += text.size();
-  }
+  void Text(std::string_view text) { ende_ = Kopiere(ende_, text); }
   void Quoted(std::string_view wert) {
     *ende_++ = '"';
     Text(wert);

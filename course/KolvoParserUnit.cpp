@@ -1,6 +1,7 @@
 #include "KolvoParserUnit.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -8,10 +9,7 @@ namespace {
 // one long record does not raise what every later course holds.
 constexpr std::size_t kBehalten = std::size_t{1} << 20;
 
-const char* Trenner(const char* p, const char* ende) {
-  while (p != ende && *p != '\t' && *p != '\r') ++p;
-  return p;
-}
+bool IstTrenner(char c) { return c == '\t' || c == '\r'; }
 
 }  // namespace
 
@@ -26,34 +24,52 @@ void TImportParser::Lies(std::string_view zeichen) {
         continue;
       }
     }
-    const char* trenner = Trenner(p, ende);
-    const std::string_view stueck(p, static_cast<std::size_t>(trenner - p));
     if (feld_ == 0) {
-      Schluessel(stueck);
-    } else if (speichern_ && feld_ >= 2 && feld_ <= 9) {
-      texte_.append(stueck);
+      // The key, compared with the current course's as it comes.
+      if (!abweichend_) {
+        const char* alt = schluessel_.data() + verglichen_;
+        const char* const altEnde = schluessel_.data() + schluessel_.size();
+        const char* const anfang = p;
+        while (p != ende && !IstTrenner(*p) && alt != altEnde && *alt == *p) {
+          ++alt;
+          ++p;
+        }
+        verglichen_ += static_cast<std::size_t>(p - anfang);
+        if (p == ende) return;
+        if (!IstTrenner(*p)) Abweichung(verglichen_);
+      }
+      if (abweichend_) {
+        const char* const anfang = p;
+        while (p != ende && !IstTrenner(*p)) ++p;
+        schluessel_.append(anfang, static_cast<std::size_t>(p - anfang));
+        if (p == ende) return;
+      }
+    } else if (!speichern_ || feld_ >= 10) {
+      // Nothing of this record matters any more but its end.
+      const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(ende - p));
+      if (cr == nullptr) return;
+      p = static_cast<const char*>(cr);
+    } else if (feld_ == 1) {
+      while (p != ende && !IstTrenner(*p)) ++p;  // field 2 is not used
+      if (p == ende) return;
+    } else {
+      Raum(static_cast<std::size_t>(ende - p));
+      char* into = texte_.get() + texteLaenge_;
+      while (p != ende && !IstTrenner(*p)) *into++ = *p++;
+      texteLaenge_ = static_cast<std::size_t>(into - texte_.get());
+      if (p == ende) return;
     }
-    if (trenner == ende) return;
-    FeldEnde(*trenner);
-    p = trenner + 1;
+    FeldEnde(*p++);
   }
 }
 
-void TImportParser::Schluessel(std::string_view stueck) {
-  if (!abweichend_) {
-    const std::size_t vorrat = schluessel_.size() - verglichen_;
-    const char* alt = schluessel_.data() + verglichen_;
-    const std::size_t n = std::min(vorrat, stueck.size());
-    const std::size_t gleich =
-        static_cast<std::size_t>(std::mismatch(alt, alt + n, stueck.data()).first - alt);
-    if (gleich == stueck.size()) {
-      verglichen_ += gleich;
-      return;
-    }
-    Abweichung(verglichen_ + gleich);
-    stueck.remove_prefix(gleich);
-  }
-  schluessel_.append(stueck);
+void TImportParser::Raum(std::size_t mehr) {
+  if (texteRaum_ - texteLaenge_ >= mehr) return;
+  const std::size_t raum = std::max(texteLaenge_ + mehr, 2 * texteRaum_);
+  auto neu = std::make_unique_for_overwrite<char[]>(raum);
+  if (texteLaenge_ > 0) std::memcpy(neu.get(), texte_.get(), texteLaenge_);
+  texte_ = std::move(neu);
+  texteRaum_ = raum;
 }
 
 void TImportParser::Abweichung(std::size_t gleich) {
@@ -66,7 +82,12 @@ void TImportParser::KursAbschliessen() {
   if (!kursOffen_) return;
   kursOffen_ = false;
   events_.KursVollstaendig(Texte(), mehrfach_);
-  if (texte_.capacity() > kBehalten) std::string().swap(texte_);
+  if (texteRaum_ > kBehalten) {
+    texte_.reset();
+    texteRaum_ = 0;
+  }
+  texteLaenge_ = 0;
+  felder_ = 0;
 }
 
 void TImportParser::FeldEnde(char trenner) {
@@ -74,7 +95,7 @@ void TImportParser::FeldEnde(char trenner) {
   if (feld_ == 1) {
     SchluesselEnde();
   } else if (speichern_ && feld_ >= 3 && feld_ <= 10) {
-    std::fill(ende_.begin() + (feld_ - 3), ende_.end(), texte_.size());
+    ende_[felder_++] = texteLaenge_;
   }
   if (trenner == '\r') {
     feld_ = 0;
@@ -95,8 +116,8 @@ void TImportParser::SchluesselEnde() {
   if (schluessel_.capacity() > kBehalten && schluessel_.capacity() > 2 * schluessel_.size()) {
     schluessel_.shrink_to_fit();
   }
-  texte_.clear();
-  ende_.fill(0);
+  texteLaenge_ = 0;
+  felder_ = 0;
   hatKurs_ = kursOffen_ = speichern_ = true;
   mehrfach_ = false;
   events_.KursGeoeffnet();
@@ -108,8 +129,9 @@ TKursTexte TImportParser::Texte() const {
   TKursTexte texte;
   std::size_t anfang = 0;
   for (std::size_t i = 0; i < texte.size(); ++i) {
-    texte[i] = std::string_view(texte_).substr(anfang, ende_[i] - anfang);
-    anfang = ende_[i];
+    const std::size_t ende = i < felder_ ? ende_[i] : anfang;
+    texte[i] = std::string_view(texte_.get() + anfang, ende - anfang);
+    anfang = ende;
   }
   return texte;
 }

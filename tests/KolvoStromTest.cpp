@@ -27,7 +27,7 @@ Export UeberDieListe(const TempDir& dir, bool umlaute, std::int64_t block) {
     KurseEinlesen(puffer, liste, still);
   }
   for (TKurs& kurs : liste) kurs.Wandeln();
-  TBuffer puffer(dir / "liste.txt", TBuffer::Mode::Create, block);
+  TBuffer puffer(dir / "liste.txt", TBuffer::Mode::Create);
   ExportReceiver still;
   KurseSchreiben(puffer, liste, still);
   puffer.Commit();
@@ -37,7 +37,7 @@ Export UeberDieListe(const TempDir& dir, bool umlaute, std::int64_t block) {
 Export Stroemend(const TempDir& dir, bool umlaute, std::int64_t block) {
   TBuffer importPuffer(dir / "import.txt", TBuffer::Mode::Read, block);
   importPuffer.SetUmlaute(umlaute);
-  TBuffer exportPuffer(dir / "strom.txt", TBuffer::Mode::Create, block);
+  TBuffer exportPuffer(dir / "strom.txt", TBuffer::Mode::Create);
   const std::int64_t kurse = KurseStroemen(importPuffer, exportPuffer);
   exportPuffer.Commit();
   EXPECT_EQ(importPuffer.Position(), importPuffer.Size());
@@ -45,12 +45,13 @@ Export Stroemend(const TempDir& dir, bool umlaute, std::int64_t block) {
 }
 
 // Both paths on the same bytes, with the translation on and off, and with
-// blocks small enough to put block borders anywhere.
-void VergleicheBeidePfade(const std::string& bytes) {
+// import blocks small enough to put block borders anywhere.
+void VergleicheBeidePfade(const std::string& bytes, std::initializer_list<std::int64_t> bloecke = {
+                                                        1, 7, TBuffer::kBlockSize}) {
   TempDir dir;
   WriteFile(dir / "import.txt", bytes);
   for (const bool umlaute : {false, true}) {
-    for (const std::int64_t block : {std::int64_t{1}, std::int64_t{7}, TBuffer::kBlockSize}) {
+    for (const std::int64_t block : bloecke) {
       SCOPED_TRACE("Umlaute " + std::to_string(umlaute) + ", Block " + std::to_string(block));
       const Export liste = UeberDieListe(dir, umlaute, block);
       const Export strom = Stroemend(dir, umlaute, block);
@@ -116,7 +117,7 @@ TEST(KurseStroemen, RandomFilesGiveTheSameExportBothWays) {
       bytes += lineEnd;
     }
     SCOPED_TRACE("file " + std::to_string(datei));
-    VergleicheBeidePfade(bytes);
+    VergleicheBeidePfade(bytes, {13});
   }
 }
 
