@@ -42,6 +42,11 @@ std::string Trimmed(std::string cause) {
 
 const std::array<std::uint8_t, 256> TBuffer::kMacNachAnsi = Translation(true);
 const std::array<std::uint8_t, 256> TBuffer::kAnsiNachMac = Translation(false);
+const std::array<std::uint8_t, 256> TBuffer::kUnveraendert = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) table[byte] = static_cast<std::uint8_t>(byte);
+  return table;
+}();
 
 TBuffer::TBuffer(const std::string& fileName, Mode mode, std::int64_t blockSize)
     : mode_(mode),
@@ -103,19 +108,15 @@ void TBuffer::NextBlock() {
   if (!FillBlock()) throw EReadError();
 }
 
-std::string_view TBuffer::LiesZeichen(std::int64_t most) {
+std::string_view TBuffer::LiesBytes(std::int64_t most) {
   if (next_ == end_ && !FillBlock()) {
     if (standard_) return {};
     throw EReadError();
   }
   const auto count = std::min(most, end_ - next_);
-  std::uint8_t* zeichen = block_.get() + next_;
+  const std::uint8_t* bytes = block_.get() + next_;
   next_ += count;
-  // Translated where they lie: these bytes are never handed out again.
-  if (umlaute_) {
-    for (std::int64_t i = 0; i < count; ++i) zeichen[i] = kMacNachAnsi[zeichen[i]];
-  }
-  return std::string_view(reinterpret_cast<const char*>(zeichen), static_cast<std::size_t>(count));
+  return std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
 }
 
 void TBuffer::WriteBlock() {

@@ -76,12 +76,17 @@ class TBuffer {
     return block_[next_++];
   }
   std::uint8_t LiesZeichen() { return MacNachAnsi(LiesByte()); }
-  // The next characters, at least one and at most `most` (above 0), as
-  // LiesZeichen would give them one by one: what is left of the block in
-  // hand, or else the next block. The view stays valid until the next read.
-  // Empty only at the end of standard input; at the end of a file, or when
-  // the system cannot read, EReadError like LiesByte.
-  std::string_view LiesZeichen(std::int64_t most);
+  // The next bytes, at least one and at most `most` (above 0), untranslated:
+  // what is left of the block in hand, or else the next block. The view stays
+  // valid until the next read. Empty only at the end of standard input; at
+  // the end of a file, or when the system cannot read, EReadError like
+  // LiesByte. A reader that takes bytes this way translates them with
+  // Zeichentabelle(), only those it keeps.
+  std::string_view LiesBytes(std::int64_t most);
+  // What MacNachAnsi does, as a table: the translation or none, as Umlaute is.
+  const std::array<std::uint8_t, 256>& Zeichentabelle() const {
+    return umlaute_ ? kMacNachAnsi : kUnveraendert;
+  }
 
   // EWriteError when the system refuses the full block this byte would start.
   void SchreibByte(std::uint8_t byte) {
@@ -101,6 +106,7 @@ class TBuffer {
  private:
   static const std::array<std::uint8_t, 256> kMacNachAnsi;
   static const std::array<std::uint8_t, 256> kAnsiNachMac;
+  static const std::array<std::uint8_t, 256> kUnveraendert;
 
   void NextBlock();
   bool FillBlock();  // false at the end of the file

@@ -169,11 +169,15 @@ void TKurs::Wandeln() {
 }
 
 std::string_view Markiert(std::string_view text, std::string_view vorgabe, char marker) {
-  const auto erster = text.find(marker);
-  if (erster == std::string_view::npos) return vorgabe;
-  const auto zweiter = text.find(marker, erster + 1);
-  if (zweiter == std::string_view::npos) return vorgabe;
-  return text.substr(erster + 1, zweiter - erster - 1);
+  // A loop of its own: the texts are a few bytes long, shorter than what a
+  // library search is quick for.
+  std::size_t erster = text.size();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != marker) continue;
+    if (erster != text.size()) return text.substr(erster + 1, i - erster - 1);
+    erster = i;
+  }
+  return vorgabe;
 }
 
 std::string_view Kuerzen(std::string_view text, std::size_t n) { return text.substr(0, n); }
@@ -211,12 +215,59 @@ class Zeilenbau {
   char* ende_;
 };
 
+// The codes in KursZusatz, found in one pass instead of one search each: the
+// texts between the first two "$", "%" and "#", and whether a "&" occurs.
+class Codes {
+ public:
+  explicit Codes(std::string_view text) : text_(text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      switch (text[i]) {
+        case '$':
+          Marke(0, i);
+          break;
+        case '%':
+          Marke(1, i);
+          break;
+        case '#':
+          Marke(2, i);
+          break;
+        case '&':
+          fremde_ = true;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  // What Markiert(text, vorgabe, marker) gives for the marker of `art`.
+  std::string_view Markiert(int art, std::string_view vorgabe) const {
+    if (zweiter_[art] == kKeine) return vorgabe;
+    return text_.substr(erster_[art] + 1, zweiter_[art] - erster_[art] - 1);
+  }
+  bool Fremde() const { return fremde_; }
+
+ private:
+  static constexpr std::size_t kKeine = std::string_view::npos;
+  void Marke(int art, std::size_t i) {
+    if (erster_[art] == kKeine) {
+      erster_[art] = i;
+    } else if (zweiter_[art] == kKeine) {
+      zweiter_[art] = i;
+    }
+  }
+  std::string_view text_;
+  std::size_t erster_[3] = {kKeine, kKeine, kKeine};
+  std::size_t zweiter_[3] = {kKeine, kKeine, kKeine};
+  bool fremde_ = false;
+};
+
 }  // namespace
 
 std::size_t ZeileBauen(const TKursTexte& texte, bool mehrfach, char (&zeile)[kZeileMax]) {
   const auto [stunden, kursZusatz, lehrer, lehrerZusatz, fach, fachZusatz, klasse, klasseZusatz] =
       texte;
   Zeilenbau z(zeile);
+  const Codes codes(kursZusatz);
 
   // Klasse; a course of repeated records drops the class's last character.
   std::string_view klasseWert = Kuerzen(Markiert(klasseZusatz, klasse, '$'), 3);
@@ -226,7 +277,7 @@ std::size_t ZeileBauen(const TKursTexte& texte, bool mehrfach, char (&zeile)[kZe
   z.Text(";;");  // TKM and Jahrg
 
   // Kursart, filled with "0" to two characters; two blanks mean none.
-  const std::string_view kursart = Kuerzen(Markiert(kursZusatz, "  ", '$'), 2);
+  const std::string_view kursart = Kuerzen(codes.Markiert(0, "  "), 2);
   if (kursart == "  ") {
     z.Text(";");
   } else {
@@ -242,13 +293,13 @@ std::size_t ZeileBauen(const TKursTexte& texte, bool mehrfach, char (&zeile)[kZe
   z.QuotedGross(Kuerzen(Markiert(fachZusatz, fach, '$'), 2));
   z.QuotedGross(Kuerzen(Markiert(lehrerZusatz, lehrer, '$'), 4));
 
-  z.Text(Kuerzen(Markiert(kursZusatz, "", '%'), 2));  // SchGes
+  z.Text(Kuerzen(codes.Markiert(1, ""), 2));  // SchGes
   z.Text(";");
-  z.Text(Kuerzen(Markiert(kursZusatz, "", '#'), 2));  // SchWeibl
-  z.Text(";;");                                       // and the empty Usprache
+  z.Text(Kuerzen(codes.Markiert(2, ""), 2));  // SchWeibl
+  z.Text(";;");                               // and the empty Usprache
 
-  z.Quoted(kursZusatz.find('&') != std::string_view::npos ? "1" : "0");  // Fremde
-  z.Text(";");                                                           // Bildungsgang
+  z.Quoted(codes.Fremde() ? "1" : "0");  // Fremde
+  z.Text(";");                           // Bildungsgang
   z.Quoted("MacQuirma/WinQuirma");
   z.Quoted("3/4-2015");
   return z.Laenge();

@@ -41,7 +41,7 @@ void KurseEinlesen(TBuffer& puffer, TKursListe& kursListe, ImportReceiver& empfa
   TImportParser parser(leser);
   const std::int64_t groesse = puffer.Size();  // -1: to the end of standard input
   // The position reported next, right before the byte whose number is the
-  // next multiple of 100. The characters are taken in pieces that end there,
+  // next multiple of 100. The bytes are taken in pieces that end there,
   // so that every report comes exactly where a byte-by-byte reader gives it.
   std::int64_t bericht = 99;
   try {
@@ -51,10 +51,10 @@ void KurseEinlesen(TBuffer& puffer, TKursListe& kursListe, ImportReceiver& empfa
         bericht += 100;
       }
       const std::int64_t bis = groesse < 0 ? bericht : std::min(bericht, groesse);
-      const std::string_view zeichen = puffer.LiesZeichen(bis - position);
-      if (zeichen.empty()) break;
-      parser.Lies(zeichen);
-      position += static_cast<std::int64_t>(zeichen.size());
+      const std::string_view bytes = puffer.LiesBytes(bis - position);
+      if (bytes.empty()) break;
+      parser.Lies(bytes, puffer.Zeichentabelle());
+      position += static_cast<std::int64_t>(bytes.size());
     }
   } catch (...) {
     leser.Abbruch(parser);

@@ -9,13 +9,13 @@ namespace {
 // one long record does not raise what every later course holds.
 constexpr std::size_t kBehalten = std::size_t{1} << 20;
 
-bool IstTrenner(char c) { return c == '\t' || c == '\r'; }
+bool IstTrenner(std::uint8_t c) { return c == '\t' || c == '\r'; }
 
 }  // namespace
 
-void TImportParser::Lies(std::string_view zeichen) {
-  const char* p = zeichen.data();
-  const char* const ende = p + zeichen.size();
+void TImportParser::Lies(std::string_view bytes, const std::array<std::uint8_t, 256>& tabelle) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto* const ende = p + bytes.size();
   while (p != ende) {
     if (nachCr_) {  // CR LF ends a record like CR alone
       nachCr_ = false;
@@ -27,10 +27,11 @@ void TImportParser::Lies(std::string_view zeichen) {
     if (feld_ == 0) {
       // The key, compared with the current course's as it comes.
       if (!abweichend_) {
-        const char* alt = schluessel_.data() + verglichen_;
-        const char* const altEnde = schluessel_.data() + schluessel_.size();
-        const char* const anfang = p;
-        while (p != ende && !IstTrenner(*p) && alt != altEnde && *alt == *p) {
+        const auto* alt = reinterpret_cast<const std::uint8_t*>(schluessel_.data());
+        const auto* const altEnde = alt + schluessel_.size();
+        alt += verglichen_;
+        const auto* const anfang = p;
+        while (p != ende && !IstTrenner(*p) && alt != altEnde && *alt == tabelle[*p]) {
           ++alt;
           ++p;
         }
@@ -39,27 +40,35 @@ void TImportParser::Lies(std::string_view zeichen) {
         if (!IstTrenner(*p)) Abweichung(verglichen_);
       }
       if (abweichend_) {
-        const char* const anfang = p;
-        while (p != ende && !IstTrenner(*p)) ++p;
-        schluessel_.append(anfang, static_cast<std::size_t>(p - anfang));
+        while (p != ende && !IstTrenner(*p)) schluessel_ += static_cast<char>(tabelle[*p++]);
         if (p == ende) return;
       }
     } else if (!speichern_ || feld_ >= 10) {
       // Nothing of this record matters any more but its end.
       const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(ende - p));
       if (cr == nullptr) return;
-      p = static_cast<const char*>(cr);
+      p = static_cast<const std::uint8_t*>(cr);
     } else if (feld_ == 1) {
       while (p != ende && !IstTrenner(*p)) ++p;  // field 2 is not used
       if (p == ende) return;
     } else {
-      Raum(static_cast<std::size_t>(ende - p));
-      char* into = texte_.get() + texteLaenge_;
-      while (p != ende && !IstTrenner(*p)) *into++ = *p++;
-      texteLaenge_ = static_cast<std::size_t>(into - texte_.get());
+      if (texteRaum_ - texteLaenge_ < static_cast<std::size_t>(ende - p)) {
+        Raum(static_cast<std::size_t>(ende - p));
+      }
+      char* const anfang = texte_.get();
+      char* into = anfang + texteLaenge_;
+      while (p != ende && !IstTrenner(*p)) *into++ = static_cast<char>(tabelle[*p++]);
+      texteLaenge_ = static_cast<std::size_t>(into - anfang);
       if (p == ende) return;
+      // The end of a stored field, the most frequent separator, in line.
+      if (*p == '\t') {
+        ++p;
+        ende_[felder_++] = texteLaenge_;
+        ++feld_;
+        continue;
+      }
     }
-    FeldEnde(*p++);
+    FeldEnde(static_cast<char>(*p++));
   }
 }
 

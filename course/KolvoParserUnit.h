@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,8 +15,8 @@
 // make up one course; fields 3 to 10 of a course's first record give its
 // texts; every other field is skipped, not collected.
 //
-// The parser is fed the characters of the file in pieces of any size and says
-// what they mean through Events, each at the character that decides it. It
+// The parser is fed the bytes of the file in pieces of any size and says what
+// they mean through Events, each at the byte that decides it. It
 // holds the key of the current course and the texts of its first record, so
 // its memory is one record's worth, whatever the number of courses.
 class TImportParser {
@@ -40,8 +41,10 @@ class TImportParser {
   TImportParser(const TImportParser&) = delete;
   TImportParser& operator=(const TImportParser&) = delete;
 
-  // The next characters of the file, umlauts already translated.
-  void Lies(std::string_view zeichen);
+  // The next bytes of the file, untranslated. `tabelle` translates every byte
+  // the parser keeps, the keys' and the texts', as TBuffer::LiesZeichen would
+  // (TBuffer::Zeichentabelle); skipped fields are never looked up.
+  void Lies(std::string_view bytes, const std::array<std::uint8_t, 256>& tabelle);
   // The file has ended: the open course, if any, is complete. Characters that
   // no separator ended are dropped.
   void Ende();
@@ -53,7 +56,6 @@ class TImportParser {
   TKursTexte Texte() const;
 
  private:
-  void Schluessel(std::string_view stueck);
   void FeldEnde(char trenner);
   void SchluesselEnde();
   void Abweichung(std::size_t gleich);

@@ -33,10 +33,10 @@ std::int64_t KurseStroemen(TBuffer& importPuffer, TBuffer& exportPuffer) {
   importPuffer.Rewind();
   const std::int64_t groesse = importPuffer.Size();  // -1: to the end of standard input
   while (groesse < 0 || importPuffer.Position() < groesse) {
-    const std::string_view zeichen = importPuffer.LiesZeichen(
+    const std::string_view bytes = importPuffer.LiesBytes(
         groesse < 0 ? TBuffer::kBlockSize : groesse - importPuffer.Position());
-    if (zeichen.empty()) break;
-    parser.Lies(zeichen);
+    if (bytes.empty()) break;
+    parser.Lies(bytes, importPuffer.Zeichentabelle());
   }
   parser.Ende();
   return schreiber.Anzahl();
