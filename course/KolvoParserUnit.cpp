@@ -40,7 +40,9 @@ void TImportParser::Lies(std::string_view bytes, const std::array<std::uint8_t, 
         if (!IstTrenner(*p)) Abweichung(verglichen_);
       }
       if (abweichend_) {
-        while (p != ende && !IstTrenner(*p)) schluessel_ += static_cast<char>(tabelle[*p++]);
+        char* into = schluessel_.Room(static_cast<std::size_t>(ende - p));
+        while (p != ende && !IstTrenner(*p)) *into++ = static_cast<char>(tabelle[*p++]);
+        schluessel_.SetEnd(into);
         if (p == ende) return;
       }
     } else if (!speichern_ || feld_ >= 10) {
@@ -52,18 +54,14 @@ void TImportParser::Lies(std::string_view bytes, const std::array<std::uint8_t, 
       while (p != ende && !IstTrenner(*p)) ++p;  // field 2 is not used
       if (p == ende) return;
     } else {
-      if (texteRaum_ - texteLaenge_ < static_cast<std::size_t>(ende - p)) {
-        Raum(static_cast<std::size_t>(ende - p));
-      }
-      char* const anfang = texte_.get();
-      char* into = anfang + texteLaenge_;
+      char* into = texte_.Room(static_cast<std::size_t>(ende - p));
       while (p != ende && !IstTrenner(*p)) *into++ = static_cast<char>(tabelle[*p++]);
-      texteLaenge_ = static_cast<std::size_t>(into - anfang);
+      texte_.SetEnd(into);
       if (p == ende) return;
       // The end of a stored field, the most frequent separator, in line.
       if (*p == '\t') {
         ++p;
-        ende_[felder_++] = texteLaenge_;
+        ende_[felder_++] = texte_.size();
         ++feld_;
         continue;
       }
@@ -72,17 +70,8 @@ void TImportParser::Lies(std::string_view bytes, const std::array<std::uint8_t, 
   }
 }
 
-void TImportParser::Raum(std::size_t mehr) {
-  if (texteRaum_ - texteLaenge_ >= mehr) return;
-  const std::size_t raum = std::max(texteLaenge_ + mehr, 2 * texteRaum_);
-  auto neu = std::make_unique_for_overwrite<char[]>(raum);
-  if (texteLaenge_ > 0) std::memcpy(neu.get(), texte_.get(), texteLaenge_);
-  texte_ = std::move(neu);
-  texteRaum_ = raum;
-}
-
 void TImportParser::Abweichung(std::size_t gleich) {
-  schluessel_.resize(gleich);
+  schluessel_.Shorten(gleich);
   abweichend_ = true;
   KursAbschliessen();
 }
@@ -91,11 +80,7 @@ void TImportParser::KursAbschliessen() {
   if (!kursOffen_) return;
   kursOffen_ = false;
   events_.KursVollstaendig(Texte(), mehrfach_);
-  if (texteRaum_ > kBehalten) {
-    texte_.reset();
-    texteRaum_ = 0;
-  }
-  texteLaenge_ = 0;
+  texte_.Clear(kBehalten);
   felder_ = 0;
 }
 
@@ -104,7 +89,7 @@ void TImportParser::FeldEnde(char trenner) {
   if (feld_ == 1) {
     SchluesselEnde();
   } else if (speichern_ && feld_ >= 3 && feld_ <= 10) {
-    ende_[felder_++] = texteLaenge_;
+    ende_[felder_++] = texte_.size();
   }
   if (trenner == '\r') {
     feld_ = 0;
@@ -122,10 +107,8 @@ void TImportParser::SchluesselEnde() {
     return;
   }
   if (!abweichend_) Abweichung(verglichen_);  // a key that ended early
-  if (schluessel_.capacity() > kBehalten && schluessel_.capacity() > 2 * schluessel_.size()) {
-    schluessel_.shrink_to_fit();
-  }
-  texteLaenge_ = 0;
+  schluessel_.Fit(kBehalten);
+  texte_.Clear(kBehalten);
   felder_ = 0;
   hatKurs_ = kursOffen_ = speichern_ = true;
   mehrfach_ = false;
@@ -139,7 +122,7 @@ TKursTexte TImportParser::Texte() const {
   std::size_t anfang = 0;
   for (std::size_t i = 0; i < texte.size(); ++i) {
     const std::size_t ende = i < felder_ ? ende_[i] : anfang;
-    texte[i] = std::string_view(texte_.get() + anfang, ende - anfang);
+    texte[i] = std::string_view(texte_.data() + anfang, ende - anfang);
     anfang = ende;
   }
   return texte;

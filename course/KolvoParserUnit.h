@@ -3,10 +3,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string>
 #include <string_view>
 
+#include "KolvoBytesUnit.h"
 #include "KolvoKursUnit.h"
 
 // The rules of the import file, in one place for the course list and for the
@@ -60,7 +59,6 @@ class TImportParser {
   void SchluesselEnde();
   void Abweichung(std::size_t gleich);
   void KursAbschliessen();
-  void Raum(std::size_t mehr);
 
   Events& events_;
   int feld_ = 0;          // separators met in the current record, at most 11
@@ -70,17 +68,12 @@ class TImportParser {
   bool mehrfach_ = false;
   bool speichern_ = false;  // the current record opened the current course
   // The current course's key. While a record's key is read it is compared
-  // here as it comes; from the first character that differs the new key
-  // replaces it in place, so a key is never held twice.
-  std::string schluessel_;
-  std::size_t verglichen_ = 0;  // characters of the record's key equal so far
-  bool abweichend_ = true;      // the record's key already differs
-  // Fields 3 to 10 of the first record, back to back. Bytes are copied in one
-  // at a time (fields are a few bytes long, too short for a library call),
-  // so the buffer is a plain one that grows by the piece fed.
-  std::unique_ptr<char[]> texte_;
-  std::size_t texteLaenge_ = 0;
-  std::size_t texteRaum_ = 0;
+  // here as it comes; from the first byte that differs the new key replaces
+  // it in place, so a key is never held twice.
+  TBytes schluessel_;
+  std::size_t verglichen_ = 0;         // bytes of the record's key equal so far
+  bool abweichend_ = true;             // the record's key already differs
+  TBytes texte_;                       // fields 3 to 10 of the first record, back to back
   std::array<std::size_t, 8> ende_{};  // where each of the fields ended in texte_
   std::size_t felder_ = 0;             // how many of them have ended
 };
