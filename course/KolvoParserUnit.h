@@ -15,9 +15,9 @@
 // texts; every other field is skipped, not collected.
 //
 // The parser is fed the bytes of the file in pieces of any size and says what
-// they mean through Events, each at the byte that decides it. It
-// holds the key of the current course and the texts of its first record, so
-// its memory is one record's worth, whatever the number of courses.
+// they mean through Events, each at the byte that decides it. It holds the
+// key of the current course and the texts of its first record, so its memory
+// is one record's worth, whatever the number of courses.
 class TImportParser {
  public:
   class Events {
@@ -44,8 +44,8 @@ class TImportParser {
   // the parser keeps, the keys' and the texts', as TBuffer::LiesZeichen would
   // (TBuffer::Zeichentabelle); skipped fields are never looked up.
   void Lies(std::string_view bytes, const std::array<std::uint8_t, 256>& tabelle);
-  // The file has ended: the open course, if any, is complete. Characters that
-  // no separator ended are dropped.
+  // The file has ended: the open course, if any, is complete. Bytes that no
+  // separator ended are dropped.
   void Ende();
 
   // Whether a course has begun and is not complete yet.
@@ -62,7 +62,7 @@ class TImportParser {
 
   Events& events_;
   int feld_ = 0;          // separators met in the current record, at most 11
-  bool nachCr_ = false;   // the last character was a CR
+  bool nachCr_ = false;   // the last byte was a CR
   bool hatKurs_ = false;  // a course has begun; the first record always opens one
   bool kursOffen_ = false;
   bool mehrfach_ = false;
