@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <random>
@@ -120,5 +123,70 @@ TEST(KurseStroemen, RandomFilesGiveTheSameExportBothWays) {
     VergleicheBeidePfade(bytes, {13});
   }
 }
+
+#ifndef _WIN32
+// Standard input has no size: both paths read it to its end and give what the
+// same bytes give from a file, the list path with the same reports.
+TEST(KurseStroemen, StandardInputIsReadToItsEnd) {
+  std::string bytes;
+  for (int i = 0; i < 900; ++i) bytes += std::to_string(i / 2) + "\t\t2\t$GK$\tM\x9Fll\r\n";
+  ASSERT_LT(bytes.size(), 60000u);  // what a pipe holds without a reader
+  TempDir dir;
+  WriteFile(dir / "import.txt", bytes);
+  struct Positionen : ImportReceiver {
+    std::string text;
+    void ImportFortschritt(std::int64_t position) override {
+      text += std::to_string(position) + " ";
+    }
+  };
+  const auto lies = [](TBuffer& puffer, Positionen& positionen, TBuffer& exportPuffer) {
+    puffer.SetUmlaute(true);
+    TKursListe liste;
+    KurseEinlesen(puffer, liste, positionen);
+    for (TKurs& kurs : liste) kurs.Wandeln();
+    ExportReceiver still;
+    KurseSchreiben(exportPuffer, liste, still);
+    exportPuffer.Commit();
+  };
+  Positionen ausDatei;
+  {
+    TBuffer puffer(dir / "import.txt", TBuffer::Mode::Read, 7);
+    TBuffer exportPuffer(dir / "datei.txt", TBuffer::Mode::Create);
+    lies(puffer, ausDatei, exportPuffer);
+  }
+
+  const int gesichert = dup(0);
+  const auto eingabe = [&bytes] {
+    int rohr[2];
+    ASSERT_EQ(pipe(rohr), 0);
+    ASSERT_EQ(write(rohr[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(rohr[1]);
+    dup2(rohr[0], 0);
+    close(rohr[0]);
+  };
+  Positionen ausRohr;
+  eingabe();
+  {
+    TBuffer puffer(TBuffer::StandardStream{}, TBuffer::Mode::Read, 7);
+    EXPECT_EQ(puffer.Size(), -1);
+    TBuffer exportPuffer(dir / "liste.txt", TBuffer::Mode::Create);
+    lies(puffer, ausRohr, exportPuffer);
+  }
+  eingabe();
+  {
+    TBuffer importPuffer(TBuffer::StandardStream{}, TBuffer::Mode::Read, 7);
+    importPuffer.SetUmlaute(true);
+    TBuffer exportPuffer(dir / "strom.txt", TBuffer::Mode::Create);
+    EXPECT_EQ(KurseStroemen(importPuffer, exportPuffer), 450);
+    exportPuffer.Commit();
+  }
+  dup2(gesichert, 0);
+  close(gesichert);
+
+  EXPECT_EQ(ausRohr.text, ausDatei.text);
+  EXPECT_EQ(ReadFile(dir / "liste.txt"), ReadFile(dir / "datei.txt"));
+  EXPECT_EQ(ReadFile(dir / "strom.txt"), ReadFile(dir / "datei.txt"));
+}
+#endif
 
 }  // namespace
