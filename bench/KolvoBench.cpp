@@ -1,33 +1,34 @@
-// Measures the whole conversion of a generated import file (read, convert,
-// save) against a plain pass that reads the same file and writes as many bytes
-// as the export has, through the system alone. Run by hand:
+// Measures the conversion of a generated import file against the single pass
+// that reads the file and writes as many bytes with fsync, as the shell
+// command `tr '\t' ';' < import > out && sync out` does: kolvo-wandeln's
+// course-by-course conversion, and the list path of the window (the whole file
+// into the course list, every course converted, the list saved). Each runs in
+// a process of its own, so that its peak memory and page faults are its own;
+// the runs are interleaved and the medians printed. Run by hand:
 //
-//   kolvo-bench [MEGABYTES] [FOLDER]
+//   kolvo-bench [--nur-strom] [--laeufe N] [MEGABYTES] [FOLDER]
+//
+// --nur-strom leaves out the list path (for files larger than memory).
 
-#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "KolvoBufferUnit.h"
-#include "KolvoKursUnit.h"
-#include "KolvoLeserUnit.h"
-#include "KolvoSchreiberUnit.h"
+#include "KolvoWandlerUnit.h"
 #include "Random.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // A timetable export of about `bytes` bytes: records of some 50 bytes, each
 // key repeated one to three times, with markers and Mac Roman umlauts.
@@ -57,76 +58,116 @@ void GenerateImport(const std::string& path, std::int64_t bytes) {
   std::fclose(file);
 }
 
-// Reads `importPath` and writes `exportBytes` bytes to `exportPath`, in large
-// blocks, and flushes them to disk as a save does.
-void PlainPass(const std::string& importPath, const std::string& exportPath,
-               std::int64_t exportBytes) {
-  std::vector<char> block(1 << 20);
-  const int in = open(importPath.c_str(), O_RDONLY);
-  while (read(in, block.data(), block.size()) > 0) {
+struct Messung {
+  double seconds;
+  double peakBytes;
+  double faults;  // minor and major page faults
+};
+
+// Runs `body` in a child process and measures it from the fork to its end.
+Messung InAChild(const std::function<int()>& body) {
+  const auto start = Clock::now();
+  const pid_t child = fork();
+  if (child == 0) _exit(body());
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "a measured run failed\n");
+    std::exit(1);
   }
-  close(in);
-  const int out = open(exportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  for (std::int64_t left = exportBytes; left > 0;) {
-    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, block.size()));
-    if (write(out, block.data(), n) != static_cast<ssize_t>(n)) break;
-    left -= static_cast<std::int64_t>(n);
-  }
-  fsync(out);
-  close(out);
+  return {seconds, usage.ru_maxrss * 1024.0,
+          static_cast<double>(usage.ru_minflt + usage.ru_majflt)};
 }
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Reihe {
+  const char* name;
+  std::function<int()> body;
+  std::vector<Messung> runs;
+
+  double Median(double Messung::*field) const {
+    std::vector<double> values;
+    for (const auto& run : runs) values.push_back(run.*field);
+    return ::Median(values);
+  }
+};
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const std::int64_t megabytes = argc > 1 ? std::stoll(argv[1]) : 100;
-  const std::filesystem::path folder =
-      argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path();
+  bool nurStrom = false;
+  int laeufe = 5;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--nur-strom") {
+      nurStrom = true;
+    } else if (argument == "--laeufe" && i + 1 < argc) {
+      laeufe = std::max(1, std::stoi(argv[++i]));
+    } else {
+      positional.push_back(argument);
+    }
+  }
+  const std::int64_t megabytes = positional.size() > 0 ? std::stoll(positional[0]) : 100;
+  const std::filesystem::path folder = positional.size() > 1
+                                           ? std::filesystem::path(positional[1])
+                                           : std::filesystem::temp_directory_path();
   const std::string importPath = (folder / "kolvo-bench-import.txt").string();
   const std::string exportPath = (folder / "kolvo-bench-export.txt").string();
   const std::string plainPath = (folder / "kolvo-bench-plain.txt").string();
 
   GenerateImport(importPath, megabytes * 1000 * 1000);
-  const auto importBytes = static_cast<std::int64_t>(std::filesystem::file_size(importPath));
+  const auto importBytes = static_cast<double>(std::filesystem::file_size(importPath));
+  // Once before the measured runs, for the page cache and the course count.
+  const std::int64_t kurse = DateiStromWandeln(importPath, exportPath, true);
+  const auto exportBytes = static_cast<double>(std::filesystem::file_size(exportPath));
 
-  // The whole conversion, as kolvo-wandeln runs it.
-  auto start = Clock::now();
-  TKursListe kursListe;
-  {
-    TBuffer puffer(importPath, TBuffer::Mode::Read);
-    puffer.SetUmlaute(true);
-    ImportReceiver ohneAnzeige;
-    KurseEinlesen(puffer, kursListe, ohneAnzeige);
+  const std::string shell =
+      "tr '\\t' ';' < '" + importPath + "' > '" + plainPath + "' && sync '" + plainPath + "'";
+  std::vector<Reihe> reihen;
+  reihen.push_back({"single pass",
+                    [&shell] {
+                      execl("/bin/sh", "sh", "-c", shell.c_str(), nullptr);
+                      return 127;
+                    },
+                    {}});
+  reihen.push_back({"course by course",
+                    [&] {
+                      DateiStromWandeln(importPath, exportPath, true);
+                      return 0;
+                    },
+                    {}});
+  if (!nurStrom) {
+    reihen.push_back({"list path",
+                      [&] {
+                        DateiWandeln(importPath, exportPath, true);
+                        return 0;
+                      },
+                      {}});
   }
-  const double read = SecondsSince(start);
-  for (TKurs& kurs : kursListe) kurs.Wandeln();
-  const double converted = SecondsSince(start);
-  {
-    TBuffer puffer(exportPath, TBuffer::Mode::Create);
-    ExportReceiver ohneAnzeige;
-    KurseSchreiben(puffer, kursListe, ohneAnzeige);
-    puffer.Commit();
+  for (int lauf = 0; lauf < laeufe; ++lauf) {
+    for (auto& reihe : reihen) reihe.runs.push_back(InAChild(reihe.body));
   }
-  const double conversion = SecondsSince(start);
-  rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  const double peakMegabytes = usage.ru_maxrss / 1024.0;
-  const auto exportBytes = static_cast<std::int64_t>(std::filesystem::file_size(exportPath));
 
-  start = Clock::now();
-  PlainPass(importPath, plainPath, exportBytes);
-  const double plain = SecondsSince(start);
-
-  const double importMegabytes = importBytes / 1e6;
-  std::printf("import file       %.1f MB, %zu courses; export file %.1f MB\n", importMegabytes,
-              kursListe.size(), exportBytes / 1e6);
-  std::printf("conversion        %.3f s (read %.3f, convert %.3f, save %.3f), %.1f MB/s\n",
-              conversion, read, converted - read, conversion - converted,
-              importMegabytes / conversion);
-  std::printf("plain pass        %.3f s, %.1f MB/s\n", plain, importMegabytes / plain);
-  std::printf("ratio             %.2f times the plain pass\n", conversion / plain);
-  std::printf("peak memory       %.1f MB, %.2f times the import file\n", peakMegabytes,
-              peakMegabytes * 1024 * 1024 / importBytes);
+  std::printf("import file       %.1f MB, %lld courses; export file %.1f MB\n", importBytes / 1e6,
+              static_cast<long long>(kurse), exportBytes / 1e6);
+  std::printf("median of %d interleaved runs, each in a process of its own\n", laeufe);
+  std::printf("%-18s %9s %7s %12s %9s %13s\n", "", "time", "ratio", "peak memory", "/import",
+              "page faults");
+  const double single = reihen[0].Median(&Messung::seconds);
+  for (const auto& reihe : reihen) {
+    const double seconds = reihe.Median(&Messung::seconds);
+    const double peak = reihe.Median(&Messung::peakBytes);
+    std::printf("%-18s %7.3f s %7.2f %9.1f MB %9.3f %13.0f\n", reihe.name, seconds,
+                seconds / single, peak / 1e6, peak / importBytes, reihe.Median(&Messung::faults));
+  }
 
   for (const auto& path : {importPath, exportPath, plainPath}) std::filesystem::remove(path);
   return 0;

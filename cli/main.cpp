@@ -24,7 +24,9 @@ constexpr const char* kUsage =
     "\n"
     "Wandelt die Kursdatei des Stundenplanprogramms (IMPORTDATEI) in die\n"
     "Kursdatei für ASD-PC (EXPORTDATEI). Eine vorhandene EXPORTDATEI wird erst\n"
-    "ersetzt, wenn die neue vollständig geschrieben ist.\n"
+    "ersetzt, wenn die neue vollständig geschrieben ist. Ein Bindestrich (-)\n"
+    "steht als IMPORTDATEI für die Standardeingabe und als EXPORTDATEI für die\n"
+    "Standardausgabe (auch nach --).\n"
     "\n"
     "  --ohne-umlaute  die Umlaute nicht vom Mac-Zeichensatz in den\n"
     "                  Windows-Zeichensatz wandeln (für MacQuirma4)\n"
@@ -69,7 +71,9 @@ int Ausgabe(const std::string& text) {
 }
 
 int Konvertiere(const std::string& importDatei, const std::string& exportDatei, bool umlaute) {
-  const auto anzahl = DateiWandeln(importDatei, exportDatei, umlaute);
+  const auto anzahl = DateiStromWandeln(importDatei, exportDatei, umlaute);
+  // An export on standard output is all that goes there.
+  if (exportDatei == kStandardName) return 0;
   return Ausgabe(std::to_string(anzahl) + (anzahl == 1 ? " Kurs" : " Kurse") +
                  " gewandelt und gesichert in " + FullPath(exportDatei) + "\n");
 }
@@ -86,6 +90,10 @@ int main(int argc, char* argv[]) {
   // A file-size limit then fails the write with a message instead of ending
   // the program.
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
+#ifdef SIGPIPE
+  // Likewise an export pipe whose reader went away.
+  std::signal(SIGPIPE, SIG_IGN);
 #endif
   RemoveTemporaryFilesOnInterrupt();
 

@@ -41,6 +41,11 @@ constexpr std::array<std::uint8_t, 256> Translation(bool macToAnsi) {
 
 const std::array<std::uint8_t, 256> TBuffer::kMacNachAnsi = Translation(true);
 const std::array<std::uint8_t, 256> TBuffer::kAnsiNachMac = Translation(false);
+const std::array<std::uint8_t, 256> TBuffer::kUnveraendert = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) table[byte] = static_cast<std::uint8_t>(byte);
+  return table;
+}();
 
 TBuffer::TBuffer(const std::string& fileName, Mode mode, FileSystem& files, std::int64_t blockSize)
     : mode_(mode),
@@ -55,10 +60,24 @@ TBuffer::TBuffer(const std::string& fileName, Mode mode, FileSystem& files, std:
   }
 }
 
+TBuffer::TBuffer(StandardStream, Mode mode, FileSystem& files, std::int64_t blockSize)
+    : mode_(mode),
+      standard_(true),
+      blockSize_(std::max<std::int64_t>(blockSize, 1)),
+      block_(new std::uint8_t[blockSize_]) {
+  const bool output = mode == Mode::Create;
+  if (const int error = files.OpenStandard(output, file_)) {
+    if (!output) throw EFOpenError(kStandardName, error);
+    throw EFCreateError(kStandardName, error);
+  }
+  if (output) writeEnd_ = blockSize_;
+}
+
 TBuffer::~TBuffer() = default;
 
 std::int64_t TBuffer::Size() const {
   if (mode_ == Mode::Create) return Position();
+  if (standard_) return -1;
   std::int64_t size = 0;
   if (file_->Size(size) != 0) throw EReadError();
   return size;
@@ -66,17 +85,35 @@ std::int64_t TBuffer::Size() const {
 
 void TBuffer::Rewind() {
   if (mode_ != Mode::Read) Misuse("a created stream cannot be rewound");
+  if (blockStart_ == 0 && end_ == 0) return;  // nothing read yet
   if (file_->Rewind() != 0) throw EReadError();
   blockStart_ = next_ = end_ = 0;
 }
 
-void TBuffer::NextBlock() {
+bool TBuffer::FillBlock() {
   if (mode_ != Mode::Read) Misuse("a created stream cannot be read");
   std::size_t count = 0;
-  if (file_->Read(block_.get(), blockSize_, count) != 0 || count == 0) throw EReadError();
+  if (file_->Read(block_.get(), blockSize_, count) != 0) throw EReadError();
+  if (count == 0) return false;
   blockStart_ += end_;
   next_ = 0;
   end_ = static_cast<std::int64_t>(count);
+  return true;
+}
+
+void TBuffer::NextBlock() {
+  if (!FillBlock()) throw EReadError();
+}
+
+std::string_view TBuffer::LiesBytes(std::int64_t most) {
+  if (next_ >= end_ && !FillBlock()) {
+    if (standard_) return {};
+    throw EReadError();
+  }
+  const auto count = std::min(most, end_ - next_);
+  const std::uint8_t* bytes = block_.get() + next_;
+  next_ += count;
+  return std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
 }
 
 void TBuffer::WriteBlock() {
@@ -88,6 +125,15 @@ void TBuffer::WriteBlock() {
 }
 
 void TBuffer::SchreibZeile(std::string_view text) {
+  // A line and its end that fit into the block go in one piece.
+  if (!umlaute_ && static_cast<std::int64_t>(text.size()) + 2 <= writeEnd_ - next_) {
+    std::uint8_t* into = block_.get() + next_;
+    if (!text.empty()) std::memcpy(into, text.data(), text.size());
+    into[text.size()] = 13;
+    into[text.size() + 1] = 10;
+    next_ += static_cast<std::int64_t>(text.size()) + 2;
+    return;
+  }
   // Byte by byte in effect, a block's worth at a time in fact.
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   if (mode_ != Mode::Create) Misuse("a stream opened for reading cannot be written");

@@ -36,6 +36,16 @@ class TBuffer {
   TBuffer(const std::string& fileName, Mode mode, FileSystem& files = SystemFiles(),
           std::int64_t blockSize = kBlockSize);
 
+  // The process's standard input (Read) or standard output (Create), which
+  // may be a pipe. It is neither locked nor replaced: output is written in
+  // place, and Commit() only hands over the last block. Input has no size
+  // known before its end. Releasing the stream leaves the standard stream
+  // open. A standard stream that cannot be taken raises EFOpenError or
+  // EFCreateError.
+  struct StandardStream {};
+  TBuffer(StandardStream, Mode mode, FileSystem& files = SystemFiles(),
+          std::int64_t blockSize = kBlockSize);
+
   // Releases the stream and closes the file. A created file that was never
   // committed disappears, and an earlier file of its name stays untouched.
   ~TBuffer();
@@ -43,12 +53,15 @@ class TBuffer {
   TBuffer(const TBuffer&) = delete;
   TBuffer& operator=(const TBuffer&) = delete;
 
-  // The file's length in bytes; for a created file, the bytes written so far.
+  // The file's length in bytes; for a created file, the bytes written so far;
+  // -1 for standard input, whose length is known only at its end.
   std::int64_t Size() const;
   // Bytes read since the last rewind, or bytes written.
   std::int64_t Position() const { return blockStart_ + next_; }
-  // Back to byte 0. Reading streams only: a created stream raises
-  // std::logic_error, as do reading from it and writing to a reading stream.
+  // Back to byte 0. A stream that has read nothing yet is there already, so
+  // standard input can be "rewound" before it is read. Reading streams only:
+  // a created stream raises std::logic_error, as do reading from it and
+  // writing to a reading stream.
   void Rewind();
 
   bool Umlaute() const { return umlaute_; }
@@ -68,6 +81,17 @@ class TBuffer {
     return block_[next_++];
   }
   std::uint8_t LiesZeichen() { return MacNachAnsi(LiesByte()); }
+  // The next bytes, at least one and at most `most` (above 0), untranslated:
+  // what is left of the block in hand, or else the next block. The view stays
+  // valid until the next read. Empty only at the end of standard input; at
+  // the end of a file, or when the system cannot read, EReadError like
+  // LiesByte. A reader that takes bytes this way translates them with
+  // Zeichentabelle(), only those it keeps.
+  std::string_view LiesBytes(std::int64_t most);
+  // What MacNachAnsi does, as a table: the translation or none, as Umlaute is.
+  const std::array<std::uint8_t, 256>& Zeichentabelle() const {
+    return umlaute_ ? kMacNachAnsi : kUnveraendert;
+  }
 
   // EWriteError when the system refuses the full block this byte would start.
   void SchreibByte(std::uint8_t byte) {
@@ -88,14 +112,17 @@ class TBuffer {
  private:
   static const std::array<std::uint8_t, 256> kMacNachAnsi;
   static const std::array<std::uint8_t, 256> kAnsiNachMac;
+  static const std::array<std::uint8_t, 256> kUnveraendert;
 
   void NextBlock();
+  bool FillBlock();  // false at the end of the file
   void WriteBlock();
   [[noreturn]] void Fail(int code);
 
   std::unique_ptr<OsFile> file_;
   bool umlaute_ = false;
   Mode mode_;
+  bool standard_ = false;  // standard input or output
   std::int64_t blockSize_;
   std::unique_ptr<std::uint8_t[]> block_;
   std::int64_t blockStart_ = 0;  // file position of block_[0]

@@ -18,10 +18,14 @@ std::string Cause(int code) {
 }  // namespace
 
 EFOpenError::EFOpenError(const std::string& fileName, int code)
-    : EStreamError("Datei " + FullPath(fileName) + " kann nicht geöffnet werden. " + Cause(code)) {}
+    : EStreamError((fileName == kStandardName ? std::string("Die Standardeingabe")
+                                              : "Datei " + FullPath(fileName)) +
+                   " kann nicht geöffnet werden. " + Cause(code)) {}
 
 EFCreateError::EFCreateError(const std::string& fileName, int code)
-    : EStreamError("Datei \"" + FullPath(fileName) + "\" kann nicht erstellt werden. " +
+    : EStreamError((fileName == kStandardName
+                        ? std::string("Die Standardausgabe kann nicht geöffnet werden. ")
+                        : "Datei \"" + FullPath(fileName) + "\" kann nicht erstellt werden. ") +
                    Cause(code)) {}
 
 EReadError::EReadError() : EStreamError("Stream-Lesefehler") {}

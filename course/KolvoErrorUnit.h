@@ -10,16 +10,22 @@ class EStreamError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The name that stands for standard input as the import and for standard
+// output as the export.
+inline constexpr const char* kStandardName = "-";
+
 // The import file cannot be opened for reading: "Datei <full path> kann nicht
 // geöffnet werden. <cause>", the cause made from an error code of the file
-// layer.
+// layer; for kStandardName, "Die Standardeingabe kann nicht geöffnet werden.
+// <cause>".
 class EFOpenError : public EStreamError {
  public:
   EFOpenError(const std::string& fileName, int code);
 };
 
 // The export file cannot be created: "Datei "<full path>" kann nicht erstellt
-// werden. <cause>".
+// werden. <cause>"; for kStandardName, "Die Standardausgabe kann nicht
+// geöffnet werden. <cause>".
 class EFCreateError : public EStreamError {
  public:
   EFCreateError(const std::string& fileName, int code);

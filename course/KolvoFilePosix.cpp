@@ -320,6 +320,13 @@ class PosixFileSystem : public FileSystem {
     return ELOOP;
   }
 
+  int OpenStandard(bool output, std::unique_ptr<OsFile>& file) override {
+    const int fd = fcntl(output ? STDOUT_FILENO : STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    file = std::make_unique<PosixFile>(fd);
+    return 0;
+  }
+
   bool SameFile(const std::string& first, const std::string& second) override {
     struct stat a, b;
     return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&

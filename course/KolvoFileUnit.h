@@ -60,6 +60,12 @@ class FileSystem {
   // the file it names is the one replaced.
   virtual int CreateReplacement(const std::string& path, std::unique_ptr<OsFile>& file) = 0;
 
+  // Takes the process's standard input (`output` false) or standard output
+  // (true) as a file, through a duplicate handle: read or written in place,
+  // neither locked nor replaced, and closing it leaves the standard stream
+  // open. It may be a pipe.
+  virtual int OpenStandard(bool output, std::unique_ptr<OsFile>& file) = 0;
+
   // Whether the two names lead to one and the same existing file (the same
   // path, a link, another name of it); false when either does not exist.
   virtual bool SameFile(const std::string& first, const std::string& second) = 0;

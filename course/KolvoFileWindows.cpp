@@ -245,6 +245,16 @@ class WindowsFileSystem : public FileSystem {
     return 0;
   }
 
+  int OpenStandard(bool output, std::unique_ptr<OsFile>& file) override {
+    HANDLE duplicate = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(),
+                         GetStdHandle(output ? STD_OUTPUT_HANDLE : STD_INPUT_HANDLE),
+                         GetCurrentProcess(), &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS))
+      return LastError();
+    file = std::make_unique<WindowsFile>(duplicate);
+    return 0;
+  }
+
   bool SameFile(const std::string& first, const std::string& second) override {
     BY_HANDLE_FILE_INFORMATION a{}, b{};
     return Identify(first, a) && Identify(second, b) &&

@@ -1,24 +1,183 @@
 #include "KolvoKursUnit.h"
 
-std::string_view TKurs::Text(Feld feld) const {
-  const std::size_t anfang = feld == 0 ? 0 : ende_[feld - 1];
-  return std::string_view(texte_).substr(anfang, ende_[feld] - anfang);
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kEigeneArena = 128;  // first block of a course's own arena
+constexpr std::size_t kAnzahl = std::tuple_size_v<TKursTexte>;
+
+// Copies `text` to `into` and returns the end. Texts and pieces of a line are
+// mostly a few bytes long, too short to be worth a library call: up to 16
+// bytes go as two overlapping fixed-size moves.
+char* Kopiere(char* into, std::string_view text) {
+  const char* from = text.data();
+  const std::size_t n = text.size();
+  if (n >= 8 && n <= 16) {
+    std::memcpy(into, from, 8);
+    std::memcpy(into + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(into, from, 4);
+    std::memcpy(into + n - 4, from + n - 4, 4);
+  } else if (n > 0 && n < 4) {
+    into[0] = from[0];
+    into[n / 2] = from[n / 2];
+    into[n - 1] = from[n - 1];
+  } else if (n > 16) {
+    std::memcpy(into, from, n);
+  }
+  return into + n;
+}
+
+std::size_t LaengeSchreiben(char* into, std::size_t laenge) {
+  std::size_t n = 0;
+  while (laenge >= 0x80) {
+    into[n++] = static_cast<char>(laenge | 0x80);
+    laenge >>= 7;
+  }
+  into[n++] = static_cast<char>(laenge);
+  return n;
+}
+
+std::size_t LaengeLesen(const char*& from) {
+  std::size_t laenge = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<std::uint8_t>(*from++);
+    laenge |= static_cast<std::size_t>(byte & 0x7F) << shift;
+    if (byte < 0x80) return laenge;
+  }
+}
+
+}  // namespace
+
+TKurs::TKurs(const TKurs& other) : mehrfach_(other.mehrfach_) {
+  if (other.texte_ != nullptr) SetTexte(other.Texte());
+  if (other.zeile_ != nullptr) {
+    char* zeile = Arena().Allocate(other.zeilenLaenge_);
+    std::memcpy(zeile, other.zeile_, other.zeilenLaenge_);
+    zeile_ = zeile;
+    zeilenLaenge_ = other.zeilenLaenge_;
+  }
+}
+
+TKurs::TKurs(TKurs&& other) noexcept : TKurs() { *this = std::move(other); }
+
+TKurs& TKurs::operator=(const TKurs& other) {
+  if (this == &other) return *this;
+  // The other course's texts stay where they are while they are copied, even
+  // when both courses share an arena.
+  const TKursTexte texte = other.Texte();
+  if (other.texte_ == nullptr) {
+    texte_ = nullptr;
+  } else {
+    SetTexte(texte);
+  }
+  if (other.zeile_ == nullptr) {
+    zeile_ = nullptr;
+  } else if (Zeile() != other.Zeile()) {
+    char* zeile = Arena().Allocate(other.zeilenLaenge_);
+    std::memcpy(zeile, other.zeile_, other.zeilenLaenge_);
+    zeile_ = zeile;
+  }
+  zeilenLaenge_ = other.zeilenLaenge_;
+  mehrfach_ = other.mehrfach_;
+  return *this;
+}
+
+TKurs& TKurs::operator=(TKurs&& other) noexcept {
+  if (this == &other) return *this;
+  if (!other.eigeneArena_) {
+    // A course in a shared arena cannot take that arena along.
+    return *this = static_cast<const TKurs&>(other);
+  }
+  Release();
+  texte_ = other.texte_;
+  zeile_ = other.zeile_;
+  arena_ = other.arena_;
+  zeilenLaenge_ = other.zeilenLaenge_;
+  mehrfach_ = other.mehrfach_;
+  eigeneArena_ = true;
+  other.texte_ = other.zeile_ = nullptr;
+  other.arena_ = nullptr;
+  other.zeilenLaenge_ = 0;
+  other.eigeneArena_ = false;
+  return *this;
+}
+
+TKurs::~TKurs() { Release(); }
+
+void TKurs::Release() {
+  if (eigeneArena_) delete arena_;
+  arena_ = nullptr;
+  eigeneArena_ = false;
+  texte_ = zeile_ = nullptr;
+  zeilenLaenge_ = 0;
+}
+
+TArena& TKurs::Arena() {
+  if (arena_ == nullptr) {
+    arena_ = new TArena(kEigeneArena);
+    eigeneArena_ = true;
+  }
+  return *arena_;
+}
+
+TKursTexte TKurs::Texte() const {
+  TKursTexte texte{};
+  if (texte_ == nullptr) return texte;
+  const char* kopf = texte_;
+  std::size_t laengen[kAnzahl];
+  for (auto& laenge : laengen) laenge = LaengeLesen(kopf);
+  for (std::size_t i = 0; i < kAnzahl; ++i) {
+    texte[i] = std::string_view(kopf, laengen[i]);
+    kopf += laengen[i];
+  }
+  return texte;
+}
+
+void TKurs::SetTexte(const TKursTexte& texte) {
+  std::size_t groesse = 0;
+  char kopf[kAnzahl * 10];  // ten bytes hold any 64-bit length
+  std::size_t kopfLaenge = 0;
+  for (const auto text : texte) {
+    kopfLaenge += LaengeSchreiben(kopf + kopfLaenge, text.size());
+    groesse += text.size();
+  }
+  char* into = Arena().Allocate(kopfLaenge + groesse);
+  texte_ = into;
+  into = Kopiere(into, std::string_view(kopf, kopfLaenge));
+  for (const auto text : texte) into = Kopiere(into, text);
 }
 
 void TKurs::SetText(Feld feld, std::string_view text) {
-  const std::size_t anfang = feld == 0 ? 0 : ende_[feld - 1];
-  const std::size_t alteLaenge = ende_[feld] - anfang;
-  if (alteLaenge == 0 && text.empty()) return;
-  texte_.replace(anfang, alteLaenge, text);
-  for (int f = feld; f < kFeldAnzahl; ++f) ende_[f] = ende_[f] - alteLaenge + text.size();
+  TKursTexte texte = Texte();
+  if (texte[feld] == text) return;
+  // The other texts are copied with it, and the old ones stay valid.
+  texte[feld] = text;
+  SetTexte(texte);
+}
+
+void TKurs::Wandeln() {
+  char zeile[kZeileMax];
+  const std::size_t laenge = ZeileBauen(Texte(), mehrfach_, zeile);
+  const std::string_view neu(zeile, laenge);
+  if (zeile_ != nullptr && Zeile() == neu) return;  // converting again costs no storage
+  char* into = Arena().Allocate(laenge);
+  std::memcpy(into, zeile, laenge);
+  zeile_ = into;
+  zeilenLaenge_ = static_cast<std::uint8_t>(laenge);
 }
 
 std::string_view Markiert(std::string_view text, std::string_view vorgabe, char marker) {
-  const auto erster = text.find(marker);
-  if (erster == std::string_view::npos) return vorgabe;
-  const auto zweiter = text.find(marker, erster + 1);
-  if (zweiter == std::string_view::npos) return vorgabe;
-  return text.substr(erster + 1, zweiter - erster - 1);
+  // A loop of its own: the texts are a few bytes long, shorter than what a
+  // library search is quick for.
+  std::size_t erster = text.size();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != marker) continue;
+    if (erster != text.size()) return text.substr(erster + 1, i - erster - 1);
+    erster = i;
+  }
+  return vorgabe;
 }
 
 std::string_view Kuerzen(std::string_view text, std::size_t n) { return text.substr(0, n); }
@@ -33,48 +192,115 @@ std::string Gross(std::string_view text) {
 
 namespace {
 
-void Quoted(std::string& zeile, std::string_view wert) {
-  zeile += '"';
-  zeile += wert;
-  zeile += "\";";
-}
+// Appends to a line that has room for the longest line there can be.
+class Zeilenbau {
+ public:
+  explicit Zeilenbau(char* zeile) : anfang_(zeile), ende_(zeile) {}
+
+  void Text(std::string_view text) { ende_ = Kopiere(ende_, text); }
+  void Quoted(std::string_view wert) {
+    *ende_++ = '"';
+    Text(wert);
+    Text("\";");
+  }
+  void QuotedGross(std::string_view wert) {
+    *ende_++ = '"';
+    for (const char c : wert) *ende_++ = c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+    Text("\";");
+  }
+  std::size_t Laenge() const { return static_cast<std::size_t>(ende_ - anfang_); }
+
+ private:
+  char* anfang_;
+  char* ende_;
+};
+
+// The codes in KursZusatz, found in one pass instead of one search each: the
+// texts between the first two "$", "%" and "#", and whether a "&" occurs.
+class Codes {
+ public:
+  explicit Codes(std::string_view text) : text_(text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      switch (text[i]) {
+        case '$':
+          Marke(0, i);
+          break;
+        case '%':
+          Marke(1, i);
+          break;
+        case '#':
+          Marke(2, i);
+          break;
+        case '&':
+          fremde_ = true;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  // What Markiert(text, vorgabe, marker) gives for the marker of `art`.
+  std::string_view Markiert(int art, std::string_view vorgabe) const {
+    if (zweiter_[art] == kKeine) return vorgabe;
+    return text_.substr(erster_[art] + 1, zweiter_[art] - erster_[art] - 1);
+  }
+  bool Fremde() const { return fremde_; }
+
+ private:
+  static constexpr std::size_t kKeine = std::string_view::npos;
+  void Marke(int art, std::size_t i) {
+    if (erster_[art] == kKeine) {
+      erster_[art] = i;
+    } else if (zweiter_[art] == kKeine) {
+      zweiter_[art] = i;
+    }
+  }
+  std::string_view text_;
+  std::size_t erster_[3] = {kKeine, kKeine, kKeine};
+  std::size_t zweiter_[3] = {kKeine, kKeine, kKeine};
+  bool fremde_ = false;
+};
 
 }  // namespace
 
-void TKurs::Wandeln() {
-  std::string& z = zeile_;
-  z.clear();
-  z.reserve(76);  // the longest line there can be, so a line costs one small allocation
+std::size_t ZeileBauen(const TKursTexte& texte, bool mehrfach, char (&zeile)[kZeileMax]) {
+  const auto [stunden, kursZusatz, lehrer, lehrerZusatz, fach, fachZusatz, klasse, klasseZusatz] =
+      texte;
+  Zeilenbau z(zeile);
+  const Codes codes(kursZusatz);
 
   // Klasse; a course of repeated records drops the class's last character.
-  std::string_view klasse = Kuerzen(Markiert(KlasseZusatz(), Klasse(), '$'), 3);
-  if (mehrfach_ && !klasse.empty()) klasse.remove_suffix(1);
-  Quoted(z, klasse);
+  std::string_view klasseWert = Kuerzen(Markiert(klasseZusatz, klasse, '$'), 3);
+  if (mehrfach && !klasseWert.empty()) klasseWert.remove_suffix(1);
+  z.Quoted(klasseWert);
 
-  z += ";;";  // TKM and Jahrg
+  z.Text(";;");  // TKM and Jahrg
 
   // Kursart, filled with "0" to two characters; two blanks mean none.
-  std::string kursart(Kuerzen(Markiert(KursZusatz(), "  ", '$'), 2));
-  kursart.insert(0, 2 - kursart.size(), '0');
+  const std::string_view kursart = Kuerzen(codes.Markiert(0, "  "), 2);
   if (kursart == "  ") {
-    z += ';';
+    z.Text(";");
   } else {
-    Quoted(z, kursart);
+    char gefuellt[2] = {'0', '0'};
+    if (!kursart.empty())
+      std::memcpy(gefuellt + 2 - kursart.size(), kursart.data(), kursart.size());
+    z.Quoted(std::string_view(gefuellt, 2));
   }
 
-  z += Kuerzen(Stunden(), 2);  // WoStd
-  z += ",00;";
+  z.Text(Kuerzen(stunden, 2));  // WoStd
+  z.Text(",00;");
 
-  Quoted(z, Gross(Kuerzen(Markiert(FachZusatz(), Fach(), '$'), 2)));
-  Quoted(z, Gross(Kuerzen(Markiert(LehrerZusatz(), Lehrer(), '$'), 4)));
+  z.QuotedGross(Kuerzen(Markiert(fachZusatz, fach, '$'), 2));
+  z.QuotedGross(Kuerzen(Markiert(lehrerZusatz, lehrer, '$'), 4));
 
-  z += Kuerzen(Markiert(KursZusatz(), "", '%'), 2);  // SchGes
-  z += ';';
-  z += Kuerzen(Markiert(KursZusatz(), "", '#'), 2);  // SchWeibl
-  z += ";;";                                         // and the empty Usprache
+  z.Text(Kuerzen(codes.Markiert(1, ""), 2));  // SchGes
+  z.Text(";");
+  z.Text(Kuerzen(codes.Markiert(2, ""), 2));  // SchWeibl
+  z.Text(";;");                               // and the empty Usprache
 
-  Quoted(z, KursZusatz().find('&') != std::string_view::npos ? "1" : "0");  // Fremde
-  z += ';';                                                                 // Bildungsgang
-  Quoted(z, "MacQuirma/WinQuirma");
-  Quoted(z, "3/4-2015");
+  z.Quoted(codes.Fremde() ? "1" : "0");  // Fremde
+  z.Text(";");                           // Bildungsgang
+  z.Quoted("MacQuirma/WinQuirma");
+  z.Quoted("3/4-2015");
+  return z.Laenge();
 }

@@ -2,19 +2,40 @@
 
 #include <array>
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "KolvoArenaUnit.h"
+
+// The eight texts of a course, in the order of import fields 3 to 10:
+// Stunden, KursZusatz, Lehrer, LehrerZusatz, Fach, FachZusatz, Klasse,
+// KlasseZusatz.
+using TKursTexte = std::array<std::string_view, 8>;
 
 // One course of the import file: the eight texts of its first record, whether
 // the records right after it repeated its key, and its export line.
 //
 // Texts are byte strings of any length and content. A school's file holds a
-// course for every hundred bytes or so, so the eight texts share one string
-// instead of eight: that keeps a course list of a large file at a small
-// multiple of the file's size.
+// course for every hundred bytes or so, so a course is a small fixed record
+// and its texts and line live in an arena: the course list's, or, for a
+// course made on its own, one of the course's own. A text or line got from a
+// course stays valid while other fields are set; setting a text again leaves
+// the old one in the arena until the arena goes.
 class TKurs {
  public:
+  // A course with its own small arena, made when it first stores a byte.
+  TKurs() = default;
+  // A course whose texts and line live in `arena`, which outlives it.
+  explicit TKurs(TArena& arena) : arena_(&arena) {}
+  // Copies have their own arena; moving a course that has its own arena
+  // hands that arena over.
+  TKurs(const TKurs& other);
+  TKurs(TKurs&& other) noexcept;
+  TKurs& operator=(const TKurs& other);
+  TKurs& operator=(TKurs&& other) noexcept;
+  ~TKurs();
+
   bool Mehrfach() const { return mehrfach_; }
   std::string_view Stunden() const { return Text(kStunden); }
   std::string_view KursZusatz() const { return Text(kKursZusatz); }
@@ -24,8 +45,10 @@ class TKurs {
   std::string_view FachZusatz() const { return Text(kFachZusatz); }
   std::string_view Klasse() const { return Text(kKlasse); }
   std::string_view KlasseZusatz() const { return Text(kKlasseZusatz); }
+  // All eight texts at once.
+  TKursTexte Texte() const;
   // The export line without its line end; empty until Wandeln() has run.
-  const std::string& Zeile() const { return zeile_; }
+  std::string_view Zeile() const { return std::string_view(zeile_, zeilenLaenge_); }
 
   // Each setter stores a copy of the value, unchecked.
   void SetMehrfach(bool mehrfach) { mehrfach_ = mehrfach; }
@@ -37,10 +60,13 @@ class TKurs {
   void SetFachZusatz(std::string_view text) { SetText(kFachZusatz, text); }
   void SetKlasse(std::string_view text) { SetText(kKlasse, text); }
   void SetKlasseZusatz(std::string_view text) { SetText(kKlasseZusatz, text); }
+  // All eight texts at once, as the reader stores a record: one copy, not
+  // eight.
+  void SetTexte(const TKursTexte& texte);
 
   // Builds Zeile afresh from the other fields, which it leaves as they are:
-  // converting again gives the same line. Every content gives a line of 14
-  // fields; values are cut, never escaped.
+  // converting again gives the same line, in the same place. Every content
+  // gives a line of 14 fields; values are cut, never escaped.
   void Wandeln();
 
  private:
@@ -53,22 +79,30 @@ class TKurs {
     kFachZusatz,
     kKlasse,
     kKlasseZusatz,
-    kFeldAnzahl
   };
 
-  std::string_view Text(Feld feld) const;
+  std::string_view Text(Feld feld) const { return Texte()[feld]; }
   void SetText(Feld feld, std::string_view text);
+  TArena& Arena();
+  void Release();
 
-  std::string texte_;                            // the eight texts, one after another
-  std::array<std::size_t, kFeldAnzahl> ende_{};  // where each of them ends in texte_
-  std::string zeile_;
+  // The eight lengths (seven bits a byte, low bits first, the high bit set
+  // on every byte but a length's last), then the eight texts back to back;
+  // null while every text is empty.
+  const char* texte_ = nullptr;
+  const char* zeile_ = nullptr;
+  TArena* arena_ = nullptr;
+  std::uint8_t zeilenLaenge_ = 0;
   bool mehrfach_ = false;
+  bool eigeneArena_ = false;  // arena_ belongs to this course
 };
 
-// The courses in the order of their first records, which is the order of the
-// export lines. A deque never moves its courses, so a course stays where it is
-// while later ones are appended, and a long list grows without copying.
-using TKursListe = std::deque<TKurs>;
+// The longest export line there can be, line end not counted.
+inline constexpr std::size_t kZeileMax = 76;
+
+// Writes the export line of a course with these texts into `zeile` and
+// returns its length; TKurs::Wandeln builds its line with it.
+std::size_t ZeileBauen(const TKursTexte& texte, bool mehrfach, char (&zeile)[kZeileMax]);
 
 // The text between the first two occurrences of `marker`, or `vorgabe` when the
 // marker occurs fewer than two times.

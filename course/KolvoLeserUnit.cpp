@@ -1,44 +1,34 @@
 #include "KolvoLeserUnit.h"
 
-#include <string>
+#include <algorithm>
+
+#include "KolvoParserUnit.h"
 
 namespace {
 
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kLf = 10;
-constexpr std::uint8_t kCr = 13;
+// Turns what the parser finds into courses of the list, with their reports.
+class ListenLeser final : public TImportParser::Events {
+ public:
+  ListenLeser(TKursListe& kursListe, ImportReceiver& empfaenger)
+      : kursListe_(kursListe), empfaenger_(empfaenger) {}
 
-// Stores field `feld` (3 to 10) of a course's first record.
-void Speichere(TKurs& kurs, std::int64_t feld, const std::string& text) {
-  switch (feld) {
-    case 3:
-      kurs.SetStunden(text);
-      break;
-    case 4:
-      kurs.SetKursZusatz(text);
-      break;
-    case 5:
-      kurs.SetLehrer(text);
-      break;
-    case 6:
-      kurs.SetLehrerZusatz(text);
-      break;
-    case 7:
-      kurs.SetFach(text);
-      break;
-    case 8:
-      kurs.SetFachZusatz(text);
-      break;
-    case 9:
-      kurs.SetKlasse(text);
-      break;
-    case 10:
-      kurs.SetKlasseZusatz(text);
-      break;
-    default:
-      break;  // fields 2 and 11 onwards are not used
+  void KursGeoeffnet() override {
+    kurs_ = &kursListe_.emplace_back();
+    empfaenger_.KursAnzahl(static_cast<std::int64_t>(kursListe_.size()));
   }
-}
+  void KursMehrfach() override { kurs_->SetMehrfach(true); }
+  void KursVollstaendig(const TKursTexte& texte, bool) override { kurs_->SetTexte(texte); }
+
+  // Reading stopped half-way: the open course keeps the texts read so far.
+  void Abbruch(const TImportParser& parser) {
+    if (parser.KursOffen()) kurs_->SetTexte(parser.Texte());
+  }
+
+ private:
+  TKursListe& kursListe_;
+  ImportReceiver& empfaenger_;
+  TKurs* kurs_ = nullptr;  // the course opened last
+};
 
 }  // namespace
 
@@ -47,47 +37,28 @@ void KurseEinlesen(TBuffer& puffer, TKursListe& kursListe, ImportReceiver& empfa
   empfaenger.ImportFortschritt(puffer.Position());
   empfaenger.ImportBeginn();
 
-  std::string text;       // the field being read
-  std::int64_t feld = 0;  // separators met in the current record
-  std::string vorigerSchluessel;
-  TKurs* kurs = nullptr;   // the course opened last
-  bool speichern = false;  // whether the current record opened that course
-  bool nachCr = false;
-
-  const std::int64_t groesse = puffer.Size();
-  std::int64_t bisBericht = 100;  // bytes until the next position report
-  for (std::int64_t n = 1; n <= groesse; ++n) {
-    if (--bisBericht == 0) {
-      empfaenger.ImportFortschritt(puffer.Position());
-      bisBericht = 100;
-    }
-    const std::uint8_t b = puffer.LiesZeichen();
-    if (b == kLf && nachCr) {  // CR LF ends a record like CR alone
-      nachCr = false;
-      continue;
-    }
-    nachCr = b == kCr;
-    if (b != kCr && b != kTab) {
-      text += static_cast<char>(b);
-      continue;
-    }
-
-    ++feld;
-    if (feld == 1) {
-      if (kurs == nullptr || text != vorigerSchluessel) {
-        vorigerSchluessel = text;
-        kurs = &kursListe.emplace_back();
-        empfaenger.KursAnzahl(static_cast<std::int64_t>(kursListe.size()));
-        speichern = true;
-      } else {
-        kurs->SetMehrfach(true);
-        speichern = false;
+  ListenLeser leser(kursListe, empfaenger);
+  TImportParser parser(leser);
+  const std::int64_t groesse = puffer.Size();  // -1: to the end of standard input
+  // The position reported next, right before the byte whose number is the
+  // next multiple of 100. The bytes are taken in pieces that end there,
+  // so that every report comes exactly where a byte-by-byte reader gives it.
+  std::int64_t bericht = 99;
+  try {
+    for (std::int64_t position = 0; groesse < 0 || position < groesse;) {
+      if (position == bericht) {
+        empfaenger.ImportFortschritt(puffer.Position());
+        bericht += 100;
       }
-    } else if (speichern) {
-      Speichere(*kurs, feld, text);
+      const std::int64_t bis = groesse < 0 ? bericht : std::min(bericht, groesse);
+      const std::string_view bytes = puffer.LiesBytes(bis - position);
+      if (bytes.empty()) break;
+      parser.Lies(bytes, puffer.Zeichentabelle());
+      position += static_cast<std::int64_t>(bytes.size());
     }
-    if (b == kCr) feld = 0;
-    text.clear();
+  } catch (...) {
+    leser.Abbruch(parser);
+    throw;
   }
-  // A text that no separator ended is dropped.
+  parser.Ende();
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "KolvoBufferUnit.h"
-#include "KolvoKursUnit.h"
+#include "KolvoKursListeUnit.h"
 
 // What the reader tells its caller while it reads. Each report is a plain call;
 // reading goes on when it returns. The defaults ignore the report.
@@ -27,6 +27,7 @@ class ImportReceiver {
 // first record give its texts. Whatever the file holds is read by these rules.
 //
 // `kursListe` should be empty; courses are only appended. The stream is rewound
-// first and left open at its end. A failed read raises EReadError at once; the
-// courses read so far stay in the list.
+// first and left open at its end; standard input is read to its end. A failed
+// read raises EReadError at once; the courses read so far stay in the list,
+// with the texts their first records gave before the failure.
 void KurseEinlesen(TBuffer& puffer, TKursListe& kursListe, ImportReceiver& empfaenger);

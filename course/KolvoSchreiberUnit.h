@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "KolvoBufferUnit.h"
-#include "KolvoKursUnit.h"
+#include "KolvoKursListeUnit.h"
 
 // What the writer tells its caller while it writes. Each report is a plain
 // call; writing goes on when it returns. The defaults ignore the report.

@@ -1,12 +1,28 @@
 #include "KolvoWandlerUnit.h"
 
+#include <optional>
+
 #include "KolvoBufferUnit.h"
 #include "KolvoFileUnit.h"
-#include "KolvoKursUnit.h"
+#include "KolvoKursListeUnit.h"
 #include "KolvoLeserUnit.h"
 #include "KolvoSchreiberUnit.h"
+#include "KolvoStromUnit.h"
+
+namespace {
+
+void Oeffnen(std::optional<TBuffer>& puffer, const std::string& name, TBuffer::Mode mode) {
+  if (name == kStandardName) {
+    puffer.emplace(TBuffer::StandardStream{}, mode);
+  } else {
+    puffer.emplace(name, mode);
+  }
+}
+
+}  // namespace
 
 void PruefeExportDatei(const std::string& importDatei, const std::string& exportDatei) {
+  if (importDatei == kStandardName || exportDatei == kStandardName) return;
   if (SystemFiles().SameFile(importDatei, exportDatei)) throw EFCreateError(exportDatei, kSameFile);
 }
 
@@ -27,4 +43,16 @@ std::int64_t DateiWandeln(const std::string& importDatei, const std::string& exp
   KurseSchreiben(puffer, kursListe, ohneAnzeige);
   puffer.Commit();
   return static_cast<std::int64_t>(kursListe.size());
+}
+
+std::int64_t DateiStromWandeln(const std::string& importDatei, const std::string& exportDatei,
+                               bool umlaute) {
+  PruefeExportDatei(importDatei, exportDatei);
+  std::optional<TBuffer> importPuffer, exportPuffer;
+  Oeffnen(importPuffer, importDatei, TBuffer::Mode::Read);
+  importPuffer->SetUmlaute(umlaute);
+  Oeffnen(exportPuffer, exportDatei, TBuffer::Mode::Create);
+  const std::int64_t anzahl = KurseStroemen(*importPuffer, *exportPuffer);
+  exportPuffer->Commit();
+  return anzahl;
 }

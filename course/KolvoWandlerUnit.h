@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "KolvoErrorUnit.h"
+
 // Refuses, with EFCreateError, an export name that leads to the import file
 // itself (the same name, a link, another name of the file): saving would
 // destroy the file the courses came from.
@@ -15,3 +17,10 @@ void PruefeExportDatei(const std::string& importDatei, const std::string& export
 // and leaves any earlier export as it was.
 std::int64_t DateiWandeln(const std::string& importDatei, const std::string& exportDatei,
                           bool umlaute);
+
+// What DateiWandeln does, with the same export and the same safe save, but
+// course by course (KurseStroemen), holding one course at a time. Either name
+// may be kStandardName; standard output is written in place. An export that
+// names the import file itself is refused, as by PruefeExportDatei.
+std::int64_t DateiStromWandeln(const std::string& importDatei, const std::string& exportDatei,
+                               bool umlaute);

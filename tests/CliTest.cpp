@@ -8,6 +8,8 @@
 #include <csignal>
 #include <filesystem>
 
+#include "KolvoKursUnit.h"
+
 #include "TestSupport.h"
 
 namespace {
@@ -149,6 +151,89 @@ TEST(KolvoWandeln, AFileLockedByAnotherProgramIsRefused) {
   EXPECT_EQ(lauf.err, "Datei " + dir / "kurse.txt" +
                           " kann nicht geöffnet werden. Der Prozess kann nicht auf die Datei "
                           "zugreifen, da sie von einem anderen Prozess verwendet wird.\n");
+}
+
+// Runs kolvo-wandeln with `args` and `eingabe` fed to its standard input
+// through a pipe. Its standard output goes to a file, or, with `leserWeg`,
+// into a pipe that nobody reads any more.
+Lauf WandleImStrom(const std::vector<std::string>& args, const std::string& eingabe,
+                   bool leserWeg = false) {
+  TempDir ausgabe;
+  int ein[2], aus[2];
+  if (pipe(ein) != 0 || pipe(aus) != 0) return {-1, "", "pipe"};
+  close(aus[0]);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(ein[0], 0);
+    close(ein[1]);
+    dup2(leserWeg ? aus[1] : open((ausgabe / "out").c_str(), O_WRONLY | O_CREAT, 0600), 1);
+    dup2(open((ausgabe / "err").c_str(), O_WRONLY | O_CREAT, 0600), 2);
+    std::vector<char*> argv{const_cast<char*>(KOLVO_WANDELN)};
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(KOLVO_WANDELN, argv.data());
+    _exit(127);
+  }
+  close(ein[0]);
+  close(aus[1]);
+  // A converter that stopped early must not end this test with SIGPIPE.
+  const auto vorher = std::signal(SIGPIPE, SIG_IGN);
+  for (std::size_t geschrieben = 0; geschrieben < eingabe.size();) {
+    const ssize_t n = write(ein[1], eingabe.data() + geschrieben, eingabe.size() - geschrieben);
+    if (n <= 0) break;
+    geschrieben += static_cast<std::size_t>(n);
+  }
+  close(ein[1]);
+  std::signal(SIGPIPE, vorher);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+          Exists(ausgabe / "out") ? ReadFile(ausgabe / "out") : "", ReadFile(ausgabe / "err")};
+}
+
+TEST(KolvoWandeln, ADashNamesStandardInputAndOutput) {
+  TempDir dir;
+  const std::string beispiel = ReadFile(kBeispiel);
+  const std::string erwartet = ReadFile(kBeispielExport);
+  std::string gross;  // more than a pipe holds at once
+  for (int i = 0; i < 20000; ++i) gross += std::to_string(i) + "\t\t2\t$GK$\tSchm\t\tD\t\t05a\t\r";
+  WriteFile(dir / "gross.txt", gross);
+  ASSERT_EQ(Wandle({dir / "gross.txt", dir / "gross-export.txt"}).exitCode, 0);
+  const struct Fall {
+    std::vector<std::string> args;
+    std::string eingabe;
+    std::string out;
+    std::string datei;  // what export.txt holds afterwards
+  } faelle[] = {
+      {{"-", "-"}, beispiel, erwartet, ""},
+      {{"--", "-", "-"}, beispiel, erwartet, ""},
+      {{"-", dir / "export.txt"},
+       beispiel,
+       "6 Kurse gewandelt und gesichert in " + dir / "export.txt" + "\n",
+       erwartet},
+      {{kBeispiel, "-"}, "", erwartet, ""},
+      {{"--ohne-umlaute", "-", "-"}, gross, ReadFile(dir / "gross-export.txt"), ""},
+      {{"-", "-"}, "", std::string(Kopfzeile) + "\r\n", ""},
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.args[0] + " " + fall.args[1]);
+    std::filesystem::remove(dir / "export.txt");
+    const Lauf lauf = WandleImStrom(fall.args, fall.eingabe);
+    EXPECT_EQ(lauf.exitCode, 0);
+    EXPECT_EQ(lauf.err, "");
+    EXPECT_EQ(lauf.out, fall.out);
+    if (!fall.datei.empty()) {
+      EXPECT_EQ(ReadFile(dir / "export.txt"), fall.datei);
+    }
+  }
+}
+
+TEST(KolvoWandeln, AnOutputPipeClosedEarlyIsAWriteError) {
+  std::string gross;
+  for (int i = 0; i < 20000; ++i) gross += std::to_string(i) + "\t\t2\t\t\t\t\t\t05a\r";
+  const Lauf lauf = WandleImStrom({"-", "-"}, gross, /*leserWeg=*/true);
+  EXPECT_EQ(lauf.exitCode, 1);
+  EXPECT_EQ(lauf.err, "Stream-Schreibfehler.\n");
 }
 
 TEST(KolvoWandeln, WrongArgumentsShowTheUsage) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "KolvoKursUnit.h"
+#include "KolvoKursListeUnit.h"
 
 namespace {
 
@@ -114,6 +114,44 @@ TEST(TKurs, TextsAreStoredIndependentlyInAnyOrder) {
   EXPECT_EQ(kurs.Klasse(), "");
   EXPECT_EQ(kurs.KlasseZusatz(), "zehn");
   EXPECT_FALSE(kurs.Mehrfach());
+}
+
+TEST(TKurs, ATextStaysValidWhileOtherFieldsAreSet) {
+  TKursListe liste;
+  TKurs eigener;
+  for (TKurs* kurs : {&liste.emplace_back(), &eigener}) {
+    kurs->SetStunden("drei");
+    const std::string_view stunden = kurs->Stunden();
+    kurs->SetFach("sieben");
+    kurs->SetKlasseZusatz(std::string(5000, 'z'));  // more than a course's first block
+    kurs->SetKursZusatz("$GK$");
+    kurs->Wandeln();
+    const std::string_view zeile = kurs->Zeile();
+    kurs->SetLehrer("Schm");
+    EXPECT_EQ(stunden, "drei");
+    EXPECT_EQ(zeile, "\"\";;;\"GK\";dr,00;\"SI\";\"\";;;;\"0\";" + kEnde);
+    EXPECT_EQ(kurs->KlasseZusatz().size(), 5000u);
+  }
+}
+
+TEST(TKurs, CopiesAndMovesKeepTheirTexts) {
+  TKurs kopie, bewegt;
+  {
+    TKursListe liste(2);
+    liste[1].SetFach("D");
+    liste[1].SetMehrfach(true);
+    liste[1].Wandeln();
+    kopie = liste[1];
+    bewegt = std::move(liste[1]);
+  }  // the list and its arena are gone
+  for (const TKurs* kurs : {&kopie, &bewegt}) {
+    EXPECT_EQ(kurs->Fach(), "D");
+    EXPECT_TRUE(kurs->Mehrfach());
+    EXPECT_EQ(kurs->Zeile(), "\"\";;;;,00;\"D\";\"\";;;;\"0\";" + kEnde);
+  }
+  TKurs weiter = std::move(bewegt);  // a course's own arena goes along
+  EXPECT_EQ(weiter.Fach(), "D");
+  EXPECT_EQ(bewegt.Fach(), "");
 }
 
 TEST(TextOperations, Markiert) {

@@ -52,7 +52,7 @@ TEST(KurseSchreiben, ReportsEveryTenthCourseBeforeItsLine) {
 
     // Kopfzeile, then each line in list order, every one ended by CR LF.
     std::string erwartet = std::string(Kopfzeile) + "\r\n";
-    for (const auto& kurs : liste) erwartet += kurs.Zeile() + "\r\n";
+    for (const auto& kurs : liste) erwartet += std::string(kurs.Zeile()) + "\r\n";
     EXPECT_EQ(ReadFile(dir / "export.txt"), erwartet);
     EXPECT_EQ(erwartet.size(), 144u + 63u * fall.kurse);
   }

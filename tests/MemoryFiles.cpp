@@ -85,6 +85,11 @@ int MemoryFiles::CreateReplacement(const std::string& path, std::unique_ptr<OsFi
   return 0;
 }
 
+int MemoryFiles::OpenStandard(bool, std::unique_ptr<OsFile>&) {
+  if (const int error = Call("open")) return error;
+  return EBADF;  // a test's standard streams are not files in memory
+}
+
 bool MemoryFiles::SameFile(const std::string& first, const std::string& second) {
   return first == second && files.count(first) != 0;
 }

@@ -21,6 +21,7 @@ class MemoryFiles : public FileSystem {
 
   int OpenForReading(const std::string& path, std::unique_ptr<OsFile>& file) override;
   int CreateReplacement(const std::string& path, std::unique_ptr<OsFile>& file) override;
+  int OpenStandard(bool output, std::unique_ptr<OsFile>& file) override;
   bool SameFile(const std::string& first, const std::string& second) override;
 
   // Counts a call of `kind`; its error code, 0 unless it is the one to fail.

@@ -28,7 +28,7 @@ void CheckLine(TKurs& kurs) {
                             '\t' + std::string(kurs.Klasse()) + '\t' +
                             std::string(kurs.KlasseZusatz());
   kurs.Wandeln();
-  const std::string zeile = kurs.Zeile();
+  const std::string zeile(kurs.Zeile());
   Require(zeile.size() >= 57 && zeile.size() <= 76, "Zeile hat 57 bis 76 Bytes");
   Require(zeile.back() == ';', "Zeile endet mit ;");
   Require(zeile.ends_with(";\"MacQuirma/WinQuirma\";\"3/4-2015\";"), "Produkt am Ende");

@@ -1,6 +1,7 @@
 // Feeds the reader arbitrary import files, with the umlaut translation on and
 // off, converts every course and writes the export, and checks the course
-// count against the key changes, every line, and the export's length.
+// count against the key changes, every line, and the export's length; then
+// converts the same bytes course by course and requires the same export.
 
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "FuzzChecks.h"
 #include "KolvoLeserUnit.h"
 #include "KolvoSchreiberUnit.h"
+#include "KolvoStromUnit.h"
 
 namespace {
 
@@ -68,6 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string datei = Read(kExport);
     Require(datei.size() == laenge, "Exportlänge 144 plus Zeilen plus 2 je Kurs");
     CheckExport(datei, static_cast<std::int64_t>(kursListe.size()));
+
+    {
+      TBuffer importPuffer(kImport, TBuffer::Mode::Read, SystemFiles(), block);
+      importPuffer.SetUmlaute(umlaute);
+      TBuffer exportPuffer(kExport, TBuffer::Mode::Create, SystemFiles(), block);
+      Require(
+          KurseStroemen(importPuffer, exportPuffer) == static_cast<std::int64_t>(kursListe.size()),
+          "gleich viele Kurse Kurs für Kurs");
+      exportPuffer.Commit();
+    }
+    Require(Read(kExport) == datei, "Kurs für Kurs derselbe Export");
   }
   std::filesystem::remove(kImport);
   std::filesystem::remove(kExport);

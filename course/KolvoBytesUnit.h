@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+
+// A growing run of bytes for the parser's key and texts. It grows with
+// realloc, which moves a large block by remapping its pages instead of
+// copying them, so a record of a gigabyte costs a gigabyte, not the old block
+// and the new one side by side.
+class TBytes {
+ public:
+  TBytes() = default;
+  ~TBytes();
+  TBytes(const TBytes&) = delete;
+  TBytes& operator=(const TBytes&) = delete;
+
+  char* data() { return data_; }
+  const char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+  // Makes room for `more` bytes after the end and returns where they go;
+  // std::bad_alloc when there is no memory for them.
+  char* Room(std::size_t more) {
+    if (capacity_ - size_ < more) Grow(more);
+    return data_ + size_;
+  }
+  // The bytes now end at `end`, within the room made.
+  void SetEnd(const char* end) { size_ = static_cast<std::size_t>(end - data_); }
+  // Keeps the first `size` bytes.
+  void Shorten(std::size_t size) { size_ = size; }
+  // Gives back what a block that grew beyond `keep` bytes holds beyond
+  // twice its size.
+  void Fit(std::size_t keep);
+  // Empties the run; a block that grew beyond `keep` bytes is given back.
+  void Clear(std::size_t keep);
+
+ private:
+  void Grow(std::size_t more);
+
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};

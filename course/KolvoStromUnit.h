@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+#include "KolvoBufferUnit.h"
+
+// Converts the import file course by course: reads `importPuffer` from its
+// start (standard input to its end) by the reader's rules and writes the
+// export into the freshly created `exportPuffer`, Kopfzeile first, each
+// course's line as soon as the next record's key shows that the course is
+// complete. The export's bytes are those that reading the whole list,
+// converting every course and writing the list give (KurseEinlesen, Wandeln,
+// KurseSchreiben), but only one course is held at a time: memory stays at one
+// record's worth, whatever the number of courses.
+//
+// Returns the number of courses. Neither commits nor closes a stream; a failed
+// read raises EReadError, a failed write EWriteError, at once.
+std::int64_t KurseStroemen(TBuffer& importPuffer, TBuffer& exportPuffer);
