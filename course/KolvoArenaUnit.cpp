@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-TArena::TArena(std::size_t firstBlock) : nextBlock_(std::max<std::size_t>(firstBlock, 64)) {}
+TextArena::TextArena(std::size_t firstBlock) : nextBlock_(std::max<std::size_t>(firstBlock, 64)) {}
 
-char* TArena::Allocate(std::size_t count) {
+char* TextArena::Allocate(std::size_t count) {
   if (count > left_) {
     // A request larger than a block gets a block of its own, and the rest of
     // the current block stays in use for what comes after it.

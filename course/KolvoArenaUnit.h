@@ -8,14 +8,14 @@
 // blocks instead of a heap block for every text. Bytes handed out stay where
 // they are until the arena goes, so a text already handed out never moves or
 // changes while others are added; nothing is freed one by one.
-class TArena {
+class TextArena {
  public:
   // `firstBlock` is the size of the first block; later blocks grow up to
   // kLargestBlock. A course alone starts small, a whole list starts large.
-  explicit TArena(std::size_t firstBlock = kLargestBlock / 64);
+  explicit TextArena(std::size_t firstBlock = kLargestBlock / 64);
 
-  TArena(const TArena&) = delete;
-  TArena& operator=(const TArena&) = delete;
+  TextArena(const TextArena&) = delete;
+  TextArena& operator=(const TextArena&) = delete;
 
   static constexpr std::size_t kLargestBlock = std::size_t{16} << 20;
 

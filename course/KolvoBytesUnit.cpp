@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <new>
 
-TBytes::~TBytes() { std::free(data_); }
+GrowingBytes::~GrowingBytes() { std::free(data_); }
 
-void TBytes::Grow(std::size_t more) {
+void GrowingBytes::Grow(std::size_t more) {
   const std::size_t capacity = std::max({size_ + more, 2 * capacity_, std::size_t{64}});
   void* grown = std::realloc(data_, capacity);
   if (grown == nullptr) throw std::bad_alloc();
@@ -14,7 +14,7 @@ void TBytes::Grow(std::size_t more) {
   capacity_ = capacity;
 }
 
-void TBytes::Clear(std::size_t keep) {
+void GrowingBytes::Clear(std::size_t keep) {
   size_ = 0;
   if (capacity_ <= keep) return;
   std::free(data_);
@@ -22,7 +22,7 @@ void TBytes::Clear(std::size_t keep) {
   capacity_ = 0;
 }
 
-void TBytes::Fit(std::size_t keep) {
+void GrowingBytes::Fit(std::size_t keep) {
   if (capacity_ <= keep || capacity_ / 2 <= size_) return;
   const std::size_t capacity = std::max(size_, std::size_t{64});
   if (void* shrunk = std::realloc(data_, capacity)) {

@@ -6,12 +6,12 @@
 // realloc, which moves a large block by remapping its pages instead of
 // copying them, so a record of a gigabyte costs a gigabyte, not the old block
 // and the new one side by side.
-class TBytes {
+class GrowingBytes {
  public:
-  TBytes() = default;
-  ~TBytes();
-  TBytes(const TBytes&) = delete;
-  TBytes& operator=(const TBytes&) = delete;
+  GrowingBytes() = default;
+  ~GrowingBytes();
+  GrowingBytes(const GrowingBytes&) = delete;
+  GrowingBytes& operator=(const GrowingBytes&) = delete;
 
   char* data() { return data_; }
   const char* data() const { return data_; }

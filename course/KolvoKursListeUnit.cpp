@@ -6,7 +6,7 @@ TKursListe::TKursListe(std::size_t anzahl) {
 
 TKurs& TKursListe::emplace_back() { return kurse_.emplace_back(Arena()); }
 
-TArena& TKursListe::Arena() {
-  if (arena_ == nullptr) arena_ = std::make_unique<TArena>();
+TextArena& TKursListe::Arena() {
+  if (arena_ == nullptr) arena_ = std::make_unique<TextArena>();
   return *arena_;
 }

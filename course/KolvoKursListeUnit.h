@@ -42,9 +42,9 @@ class TKursListe {
   TKurs& emplace_back();
 
  private:
-  TArena& Arena();
+  TextArena& Arena();
 
   // Declared before the courses, so that the courses go first.
-  std::unique_ptr<TArena> arena_;
+  std::unique_ptr<TextArena> arena_;
   std::deque<TKurs> kurse_;
 };

@@ -114,9 +114,9 @@ void TKurs::Release() {
   zeilenLaenge_ = 0;
 }
 
-TArena& TKurs::Arena() {
+TextArena& TKurs::Arena() {
   if (arena_ == nullptr) {
-    arena_ = new TArena(kEigeneArena);
+    arena_ = new TextArena(kEigeneArena);
     eigeneArena_ = true;
   }
   return *arena_;
@@ -193,9 +193,9 @@ std::string Gross(std::string_view text) {
 namespace {
 
 // Appends to a line that has room for the longest line there can be.
-class Zeilenbau {
+class LineBuilder {
  public:
-  explicit Zeilenbau(char* zeile) : anfang_(zeile), ende_(zeile) {}
+  explicit LineBuilder(char* zeile) : anfang_(zeile), ende_(zeile) {}
 
   void Text(std::string_view text) { ende_ = Kopiere(ende_, text); }
   void Quoted(std::string_view wert) {
@@ -203,7 +203,7 @@ class Zeilenbau {
     Text(wert);
     Text("\";");
   }
-  void QuotedGross(std::string_view wert) {
+  void QuotedUpper(std::string_view wert) {
     *ende_++ = '"';
     for (const char c : wert) *ende_++ = c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
     Text("\";");
@@ -266,7 +266,7 @@ class Codes {
 std::size_t ZeileBauen(const TKursTexte& texte, bool mehrfach, char (&zeile)[kZeileMax]) {
   const auto [stunden, kursZusatz, lehrer, lehrerZusatz, fach, fachZusatz, klasse, klasseZusatz] =
       texte;
-  Zeilenbau z(zeile);
+  LineBuilder z(zeile);
   const Codes codes(kursZusatz);
 
   // Klasse; a course of repeated records drops the class's last character.
@@ -290,8 +290,8 @@ std::size_t ZeileBauen(const TKursTexte& texte, bool mehrfach, char (&zeile)[kZe
   z.Text(Kuerzen(stunden, 2));  // WoStd
   z.Text(",00;");
 
-  z.QuotedGross(Kuerzen(Markiert(fachZusatz, fach, '$'), 2));
-  z.QuotedGross(Kuerzen(Markiert(lehrerZusatz, lehrer, '$'), 4));
+  z.QuotedUpper(Kuerzen(Markiert(fachZusatz, fach, '$'), 2));
+  z.QuotedUpper(Kuerzen(Markiert(lehrerZusatz, lehrer, '$'), 4));
 
   z.Text(Kuerzen(codes.Markiert(1, ""), 2));  // SchGes
   z.Text(";");

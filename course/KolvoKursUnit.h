@@ -27,7 +27,7 @@ class TKurs {
   // A course with its own small arena, made when it first stores a byte.
   TKurs() = default;
   // A course whose texts and line live in `arena`, which outlives it.
-  explicit TKurs(TArena& arena) : arena_(&arena) {}
+  explicit TKurs(TextArena& arena) : arena_(&arena) {}
   // Copies have their own arena; moving a course that has its own arena
   // hands that arena over.
   TKurs(const TKurs& other);
@@ -83,7 +83,7 @@ class TKurs {
 
   std::string_view Text(Feld feld) const { return Texte()[feld]; }
   void SetText(Feld feld, std::string_view text);
-  TArena& Arena();
+  TextArena& Arena();
   void Release();
 
   // The eight lengths (seven bits a byte, low bits first, the high bit set
@@ -91,7 +91,7 @@ class TKurs {
   // null while every text is empty.
   const char* texte_ = nullptr;
   const char* zeile_ = nullptr;
-  TArena* arena_ = nullptr;
+  TextArena* arena_ = nullptr;
   std::uint8_t zeilenLaenge_ = 0;
   bool mehrfach_ = false;
   bool eigeneArena_ = false;  // arena_ belongs to this course

@@ -7,9 +7,9 @@
 namespace {
 
 // Turns what the parser finds into courses of the list, with their reports.
-class ListenLeser final : public TImportParser::Events {
+class ListBuilder final : public ImportParser::Events {
  public:
-  ListenLeser(TKursListe& kursListe, ImportReceiver& empfaenger)
+  ListBuilder(TKursListe& kursListe, ImportReceiver& empfaenger)
       : kursListe_(kursListe), empfaenger_(empfaenger) {}
 
   void KursGeoeffnet() override {
@@ -20,7 +20,7 @@ class ListenLeser final : public TImportParser::Events {
   void KursVollstaendig(const TKursTexte& texte, bool) override { kurs_->SetTexte(texte); }
 
   // Reading stopped half-way: the open course keeps the texts read so far.
-  void Abbruch(const TImportParser& parser) {
+  void Abbruch(const ImportParser& parser) {
     if (parser.KursOffen()) kurs_->SetTexte(parser.Texte());
   }
 
@@ -37,8 +37,8 @@ void KurseEinlesen(TBuffer& puffer, TKursListe& kursListe, ImportReceiver& empfa
   empfaenger.ImportFortschritt(puffer.Position());
   empfaenger.ImportBeginn();
 
-  ListenLeser leser(kursListe, empfaenger);
-  TImportParser parser(leser);
+  ListBuilder leser(kursListe, empfaenger);
+  ImportParser parser(leser);
   const std::int64_t groesse = puffer.Size();  // -1: to the end of standard input
   // The position reported next, right before the byte whose number is the
   // next multiple of 100. The bytes are taken in pieces that end there,

@@ -13,7 +13,7 @@ bool IstTrenner(std::uint8_t c) { return c == '\t' || c == '\r'; }
 
 }  // namespace
 
-void TImportParser::Lies(std::string_view bytes, const std::array<std::uint8_t, 256>& tabelle) {
+void ImportParser::Lies(std::string_view bytes, const std::array<std::uint8_t, 256>& tabelle) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const auto* const ende = p + bytes.size();
   while (p != ende) {
@@ -70,13 +70,13 @@ void TImportParser::Lies(std::string_view bytes, const std::array<std::uint8_t, 
   }
 }
 
-void TImportParser::Abweichung(std::size_t gleich) {
+void ImportParser::Abweichung(std::size_t gleich) {
   schluessel_.Shorten(gleich);
   abweichend_ = true;
   KursAbschliessen();
 }
 
-void TImportParser::KursAbschliessen() {
+void ImportParser::KursAbschliessen() {
   if (!kursOffen_) return;
   kursOffen_ = false;
   events_.KursVollstaendig(Texte(), mehrfach_);
@@ -84,7 +84,7 @@ void TImportParser::KursAbschliessen() {
   felder_ = 0;
 }
 
-void TImportParser::FeldEnde(char trenner) {
+void ImportParser::FeldEnde(char trenner) {
   if (feld_ <= 10) ++feld_;
   if (feld_ == 1) {
     SchluesselEnde();
@@ -99,7 +99,7 @@ void TImportParser::FeldEnde(char trenner) {
   }
 }
 
-void TImportParser::SchluesselEnde() {
+void ImportParser::SchluesselEnde() {
   if (!abweichend_ && verglichen_ == schluessel_.size()) {
     speichern_ = false;
     mehrfach_ = true;
@@ -115,9 +115,9 @@ void TImportParser::SchluesselEnde() {
   events_.KursGeoeffnet();
 }
 
-void TImportParser::Ende() { KursAbschliessen(); }
+void ImportParser::Ende() { KursAbschliessen(); }
 
-TKursTexte TImportParser::Texte() const {
+TKursTexte ImportParser::Texte() const {
   TKursTexte texte;
   std::size_t anfang = 0;
   for (std::size_t i = 0; i < texte.size(); ++i) {

@@ -18,7 +18,7 @@
 // they mean through Events, each at the byte that decides it. It holds the
 // key of the current course and the texts of its first record, so its memory
 // is one record's worth, whatever the number of courses.
-class TImportParser {
+class ImportParser {
  public:
   class Events {
    public:
@@ -35,10 +35,10 @@ class TImportParser {
     ~Events() = default;
   };
 
-  explicit TImportParser(Events& events) : events_(events) {}
+  explicit ImportParser(Events& events) : events_(events) {}
 
-  TImportParser(const TImportParser&) = delete;
-  TImportParser& operator=(const TImportParser&) = delete;
+  ImportParser(const ImportParser&) = delete;
+  ImportParser& operator=(const ImportParser&) = delete;
 
   // The next bytes of the file, untranslated. `tabelle` translates every byte
   // the parser keeps, the keys' and the texts', as TBuffer::LiesZeichen would
@@ -70,10 +70,10 @@ class TImportParser {
   // The current course's key. While a record's key is read it is compared
   // here as it comes; from the first byte that differs the new key replaces
   // it in place, so a key is never held twice.
-  TBytes schluessel_;
+  GrowingBytes schluessel_;
   std::size_t verglichen_ = 0;         // bytes of the record's key equal so far
   bool abweichend_ = true;             // the record's key already differs
-  TBytes texte_;                       // fields 3 to 10 of the first record, back to back
+  GrowingBytes texte_;                 // fields 3 to 10 of the first record, back to back
   std::array<std::size_t, 8> ende_{};  // where each of the fields ended in texte_
   std::size_t felder_ = 0;             // how many of them have ended
 };

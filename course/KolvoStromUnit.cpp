@@ -6,9 +6,9 @@
 namespace {
 
 // Writes each course's line as soon as the course is complete.
-class StromSchreiber final : public TImportParser::Events {
+class LineWriter final : public ImportParser::Events {
  public:
-  explicit StromSchreiber(TBuffer& exportPuffer) : exportPuffer_(exportPuffer) {}
+  explicit LineWriter(TBuffer& exportPuffer) : exportPuffer_(exportPuffer) {}
 
   void KursGeoeffnet() override { ++anzahl_; }
   void KursMehrfach() override {}
@@ -28,8 +28,8 @@ class StromSchreiber final : public TImportParser::Events {
 
 std::int64_t KurseStroemen(TBuffer& importPuffer, TBuffer& exportPuffer) {
   exportPuffer.SchreibZeile(Kopfzeile);
-  StromSchreiber schreiber(exportPuffer);
-  TImportParser parser(schreiber);
+  LineWriter schreiber(exportPuffer);
+  ImportParser parser(schreiber);
   importPuffer.Rewind();
   const std::int64_t groesse = importPuffer.Size();  // -1: to the end of standard input
   while (groesse < 0 || importPuffer.Position() < groesse) {
