@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 
 #include "KolvoKursUnit.h"
@@ -156,14 +157,19 @@ TEST(KolvoWandeln, AFileLockedByAnotherProgramIsRefused) {
 // Runs kolvo-wandeln with `args` and `eingabe` fed to its standard input
 // through a pipe. Its standard output goes to a file, or, with `leserWeg`,
 // into a pipe that nobody reads any more.
+// With `abbruch`, the converter gets that signal once it has taken all of
+// `eingabe`, and the exit code is 128 plus the signal that ended it, as a shell
+// gives it. `speicher` limits its address space.
 Lauf WandleImStrom(const std::vector<std::string>& args, const std::string& eingabe,
-                   bool leserWeg = false) {
+                   bool leserWeg = false, int abbruch = 0, rlim_t speicher = RLIM_INFINITY) {
   TempDir ausgabe;
   int ein[2], aus[2];
   if (pipe(ein) != 0 || pipe(aus) != 0) return {-1, "", "pipe"};
   close(aus[0]);
   const pid_t child = fork();
   if (child == 0) {
+    const rlimit grenze{speicher, speicher};
+    setrlimit(RLIMIT_AS, &grenze);
     dup2(ein[0], 0);
     close(ein[1]);
     dup2(leserWeg ? aus[1] : open((ausgabe / "out").c_str(), O_WRONLY | O_CREAT, 0600), 1);
@@ -183,11 +189,14 @@ Lauf WandleImStrom(const std::vector<std::string>& args, const std::string& eing
     if (n <= 0) break;
     geschrieben += static_cast<std::size_t>(n);
   }
+  if (abbruch != 0) kill(child, abbruch);
   close(ein[1]);
   std::signal(SIGPIPE, vorher);
   int status = 0;
   waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+  return {WIFEXITED(status)     ? WEXITSTATUS(status)
+          : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                : -1,
           Exists(ausgabe / "out") ? ReadFile(ausgabe / "out") : "", ReadFile(ausgabe / "err")};
 }
 
@@ -267,6 +276,37 @@ TEST(KolvoWandeln, OutputThatCannotBeWrittenIsAnError) {
   EXPECT_EQ(lauf.exitCode, 1);
   EXPECT_EQ(lauf.err, meldung);
   EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kBeispielExport));
+}
+
+// Interrupted while it saves, the converter leaves the earlier export as it
+// was and no temporary file, and ends as the signal ends a program.
+TEST(KolvoWandeln, AnInterruptedSaveLeavesNothingBehind) {
+  std::string gross;  // far more than a pipe holds, so that all of it was read
+  for (int i = 0; i < 50000; ++i) gross += std::to_string(i) + "\t\t2\t$GK$\tSchm\t\tD\t\t05a\t\r";
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempDir dir;
+    WriteFile(dir / "export.txt", "alt");
+    const Lauf lauf = WandleImStrom({"-", dir / "export.txt"}, gross, false, signal);
+    EXPECT_EQ(lauf.exitCode, 128 + signal);
+    EXPECT_EQ(ReadFile(dir / "export.txt"), "alt");
+    EXPECT_EQ(dir.Listing(), "export.txt ");
+  }
+}
+
+TEST(KolvoWandeln, ExhaustedMemoryIsAGermanMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer braucht mehr Adressraum";
+#endif
+  TempDir dir;
+  WriteFile(dir / "export.txt", "alt");
+  // One course whose hours field alone needs more than the converter may have.
+  const std::string riesig = "1\tx\t" + std::string(200 << 20, '4') + "\t\r";
+  const Lauf lauf = WandleImStrom({"-", dir / "export.txt"}, riesig, false, 0, 128 << 20);
+  EXPECT_EQ(lauf.exitCode, 1);
+  EXPECT_EQ(lauf.err, "Nicht genügend Arbeitsspeicher, um die Datei zu wandeln.\n");
+  EXPECT_EQ(ReadFile(dir / "export.txt"), "alt");
+  EXPECT_EQ(dir.Listing(), "export.txt ");
 }
 
 }  // namespace
