@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <csignal>
+#include <memory>
 
 #include "KolvoStartUnit.h"
 #include "KolvoUnit.h"
@@ -11,9 +12,15 @@ int main(int argc, char* argv[]) {
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
 
-  QApplication application(argc, argv);
-  PrepareApplication(application);
+  auto application = std::make_unique<QApplication>(argc, argv);
+  if (const double scale = ScaleThatFits(); scale > 0) {
+    // Too big for the screen: the program starts over at a factor that fits.
+    application.reset();
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(scale, 'f', 3));
+    application = std::make_unique<QApplication>(argc, argv);
+  }
+  PrepareApplication(*application);
   TKolvoForm KolvoForm;
   KolvoForm.show();
-  return application.exec();
+  return application->exec();
 }
