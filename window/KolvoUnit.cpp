@@ -1,5 +1,6 @@
 #include "KolvoUnit.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
@@ -33,6 +34,14 @@ void Show(QLabel* label, const QString& text) {
 
 QString FileNameOnly(const QString& path) { return QFileInfo(path).fileName(); }
 
+// Qt gives a window of the plain widget class the role of a client area; a
+// screen reader should meet this one as the window it is.
+QAccessibleInterface* AccessibleForm(const QString& className, QObject* object) {
+  if (className != TKolvoForm::staticMetaObject.className() || !object->isWidgetType())
+    return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
 // A window manager cuts a caption that is wider than the box's title bar leaves
 // room for beside its buttons. Its title font is not known here; a bold font a
 // third larger than the program's stands in for it.
@@ -58,6 +67,9 @@ TKolvoForm::TKolvoForm(QWidget* parent)
       // alone would hide every "kurse.txt".
       OpenDialog(QFileDialog::AcceptOpen, "Textdateien (*.TXT *.txt)"),
       SaveDialog(QFileDialog::AcceptSave, "ASD-PC-Dateien (*.TXT *.txt)", "Kolvo.txt") {
+  // Before the form: Qt makes an accessible object once and keeps it.
+  static const bool accessible = (QAccessible::installFactory(AccessibleForm), true);
+  Q_UNUSED(accessible);
   setupUi(this);
   // Labels size themselves to their text, so that no font cuts a caption off.
   for (QLabel* label : {Label1, Label12, Label13, Label2, Label14, Label3, Label4, Label5, Label6,
