@@ -50,8 +50,7 @@ double ScaleThatFits() {
                                                 free.height() * ratio / needed.height()));
   if (fitting >= ratio) return 0;
   // QT_SCALE_FACTOR multiplies what the screen's density asks for.
-  const double asked = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
-                           ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
-                           : 1.0;
-  return asked > 0 ? asked * fitting / ratio : fitting / ratio;
+  bool given = false;
+  const double asked = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&given);
+  return (given && asked > 0 ? asked : 1.0) * fitting / ratio;
 }
