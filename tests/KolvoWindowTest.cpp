@@ -552,6 +552,10 @@ TEST_F(KolvoWindow, ScreenReadersNameEveryControl) {
 int main(int argc, char* argv[]) {
   // The tests never need a display.
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Qt's file dialogs keep their settings in the user's folder: here one of
+  // the tests' own.
+  TempDir settings;
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(settings.path()));
   QApplication application(argc, argv);
   PrepareApplication(application);
   ::testing::InitGoogleTest(&argc, argv);
