@@ -2,9 +2,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -132,6 +135,25 @@ class KolvoWindow : public ::testing::Test {
                       buttons + "|" + box->text().toStdString());
       box->button(answer)->click();
     });
+  }
+
+  // Presses and releases a key on a control, as the keyboard does on the one
+  // that has the focus.
+  static void Press(QWidget* control, Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(control, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(control, &release);
+  }
+
+  // What a screen reader finds under the window: role, name and description
+  // of every accessible object, one a line.
+  static std::string AccessibleTree(QAccessibleInterface* node, int depth = 0) {
+    std::string tree = std::string(depth * 2, ' ') + std::to_string(node->role()) + " " +
+                       node->text(QAccessible::Name).toStdString() + " | " +
+                       node->text(QAccessible::Description).toStdString() + "\n";
+    for (int i = 0; i < node->childCount(); ++i) tree += AccessibleTree(node->child(i), depth + 1);
+    return tree;
   }
 
   void Wrong(QWidget* modal, const char* expected) {
@@ -433,11 +455,107 @@ TEST_F(KolvoWindow, AFailedSaveLeavesTheEarlierExport) {
   EXPECT_FALSE(Held(export_));
 }
 
+TEST_F(KolvoWindow, KeysPressTheFocusedButton) {
+  // Return and Space press the button with the focus, and Escape cancels the dialog.
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    QPushButton* oeffnen = Button("OeffnenButton");
+    oeffnen->setFocus();
+    bool shown = false;
+    driver.Then([&shown](QWidget* modal) {
+      shown = qobject_cast<QFileDialog*>(modal) != nullptr;
+      Press(modal, Qt::Key_Escape);
+    });
+    Press(oeffnen, key);
+    EXPECT_TRUE(shown) << key;
+    EXPECT_EQ(Buttons(), "1101") << key;  // as after a cancelled open
+    EXPECT_EQ(Text("ImpFeld"), "Datei");
+  }
+  // The error box closes with Return.
+  Choose(dir.path(), "fehlt.txt");
+  bool closed = false;
+  driver.Then([&closed](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    QObject::connect(box, &QDialog::finished, [&closed] { closed = true; });
+    Press(box->focusWidget() != nullptr ? box->focusWidget() : box, Qt::Key_Return);
+  });
+  Press(Button("OeffnenButton"), Qt::Key_Return);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(Text("ImpFeld"), "fehlt.txt");
+}
+
+TEST_F(KolvoWindow, ScreenReadersNameEveryControl) {
+  struct Case {
+    const char* control;
+    QAccessible::Role role;
+    const char* name;
+    const char* description;  // a part of it
+  };
+  for (const Case& c : std::vector<Case>{
+           {"OeffnenButton", QAccessible::Button, "Datei öffnen", "Importdatei"},
+           {"WandelnButton", QAccessible::Button, "Datei wandeln", "Kurse"},
+           {"SichernButton", QAccessible::Button, "Datei sichern", "Exportdatei"},
+           {"BeendenButton", QAccessible::Button, "Beenden", "Beendet"},
+           {"WandelCheck", QAccessible::CheckBox, "Umlaute wandeln (ASCII - ANSI)", "MacQuirma4"},
+           {"ImpBar", QAccessible::ProgressBar, "Fortschritt Datei öffnen", "Kilobyte"},
+           {"WandBar", QAccessible::ProgressBar, "Fortschritt Datei wandeln", "Kurse"},
+           {"ExpBar", QAccessible::ProgressBar, "Fortschritt Datei sichern", "Kurse"},
+           {"ImpFeld", QAccessible::StaticText, "Datei", "Importdatei"},
+           {"ImpMaxFeld", QAccessible::StaticText, "0", "Kilobyte"},
+           {"WandMaxFeld", QAccessible::StaticText, "0", "Kurse"},
+           {"ExpMaxFeld", QAccessible::StaticText, "0", "Kurse"},
+           {"Panel1", QAccessible::Border, "Datei öffnen", "Schritt 1"},
+           {"Panel2", QAccessible::Border, "Datei wandeln", "Schritt 2"},
+           {"Panel3", QAccessible::Border, "Datei sichern", "Schritt 3"},
+       }) {
+    QAccessibleInterface* control =
+        QAccessible::queryAccessibleInterface(form->findChild<QWidget*>(c.control));
+    ASSERT_NE(control, nullptr) << c.control;
+    EXPECT_EQ(control->role(), c.role) << c.control;
+    EXPECT_EQ(control->text(QAccessible::Name).toStdString(), c.name) << c.control;
+    EXPECT_NE(control->text(QAccessible::Description).toStdString().find(c.description),
+              std::string::npos)
+        << c.control;
+  }
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.get());
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name).toStdString(), "Kolvo-Wandler");
+
+  // The bars tell their values.
+  const auto value = [this](const char* bar) {
+    QAccessibleValueInterface* values =
+        QAccessible::queryAccessibleInterface(Control<QProgressBar>(bar))->valueInterface();
+    return values->currentValue().toString().toStdString() + "/" +
+           values->maximumValue().toString().toStdString();
+  };
+  QAccessibleInterface* program = QAccessible::queryAccessibleInterface(qApp);
+  const std::string before = AccessibleTree(program);
+  WriteFile(dir / "kurse.txt", std::string(3000, 'x') + "\r" + ReadFile(kBeispiel));
+  Open(dir.path(), "kurse.txt");
+  Convert();
+  Save(dir.path(), "export.txt");
+  EXPECT_EQ(value("ImpBar"), "3/3");
+  const std::string kurse = Text("WandMaxFeld");
+  EXPECT_EQ(value("WandBar"), kurse + "/" + kurse);
+  EXPECT_EQ(value("ExpBar"), kurse + "/" + kurse);
+
+  // The closed dialogs left nothing behind, not even for a screen reader.
+  EXPECT_TRUE(form->findChildren<QDialog*>().isEmpty());
+  const std::string after = AccessibleTree(program);
+  EXPECT_EQ(std::count(after.begin(), after.end(), '\n'),
+            std::count(before.begin(), before.end(), '\n'))
+      << after;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   // The tests never need a display.
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Qt's file dialogs keep their settings in the user's folder: here one of
+  // the tests' own.
+  TempDir settings;
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(settings.path()));
   QApplication application(argc, argv);
   PrepareApplication(application);
   ::testing::InitGoogleTest(&argc, argv);

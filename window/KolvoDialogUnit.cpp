@@ -1,24 +1,54 @@
 #include "KolvoDialogUnit.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTreeView>
+
+namespace {
+
+// Qt's file list writes sizes and dates in the system's language, which need
+// not be German; the program's German is the default locale.
+class GermanFileList : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || files == nullptr) return QIdentityProxyModel::data(index, role);
+    const QModelIndex file = mapToSource(index);
+    const QLocale german;
+    switch (index.column()) {
+      case 1:
+        if (files->isDir(file)) break;
+        return german.formattedDataSize(files->size(file));
+      case 3:
+        return german.toString(files->lastModified(file), QLocale::ShortFormat);
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
+}  // namespace
 
 KolvoFileDialog::KolvoFileDialog(QWidget* parent, QFileDialog::AcceptMode mode,
-                                 const QString& filter, const QString& proposed)
-    : QFileDialog(parent), last_(proposed) {
+                                 const QString& filter)
+    : QFileDialog(parent) {
   setOption(QFileDialog::DontUseNativeDialog);
   setAcceptMode(mode);
   // Opening does not insist that the file exist; the open itself says so.
   setFileMode(QFileDialog::AnyFile);
   setNameFilter(filter);
   setDefaultSuffix("TXT");
-}
-
-QString KolvoFileDialog::Choose() {
-  if (!last_.isEmpty()) selectFile(last_);
-  if (exec() != QDialog::Accepted) return QString();
-  last_ = selectedFiles().value(0);
-  return last_;
+  setProxyModel(new GermanFileList(this));
+  if (auto* list = findChild<QTreeView*>("treeView"))
+    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 
 void KolvoFileDialog::accept() {
@@ -37,4 +67,28 @@ void KolvoFileDialog::accept() {
     }
   }
   QFileDialog::accept();
+}
+
+void KolvoFileDialog::done(int result) {
+  // The completion list is a window of its own, which hiding the dialog
+  // leaves on screen.
+  for (const QLineEdit* field : findChildren<QLineEdit*>()) {
+    if (const QCompleter* completer = field->completer()) completer->popup()->hide();
+  }
+  QFileDialog::done(result);
+}
+
+KolvoFileChooser::KolvoFileChooser(QFileDialog::AcceptMode mode, const QString& filter,
+                                   const QString& proposed)
+    : mode_(mode), filter_(filter), last_(proposed) {}
+
+QString KolvoFileChooser::Choose(QWidget* parent) {
+  KolvoFileDialog dialog(parent, mode_, filter_);
+  if (!folder_.isEmpty()) dialog.setDirectory(folder_);
+  if (!last_.isEmpty()) dialog.selectFile(last_);
+  const bool chosen = dialog.exec() == QDialog::Accepted;
+  folder_ = dialog.directory().absolutePath();
+  if (!chosen) return QString();
+  last_ = dialog.selectedFiles().value(0);
+  return last_;
 }

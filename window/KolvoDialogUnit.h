@@ -6,23 +6,37 @@
 // extension gets ".TXT"; and where no such file exists but one whose extension
 // differs only in case does ("kurse" typed, "kurse.txt" present), that file is
 // the one chosen, on a file system that tells the cases apart as everywhere
-// else. The dialog is kept for the window's life, so that it proposes the file
-// chosen in it last.
+// else. Its file list shows dates and sizes in the program's German, in
+// columns as wide as what they show.
 class KolvoFileDialog : public QFileDialog {
   Q_OBJECT
 
  public:
-  // `proposed` is the file name offered the first time.
-  KolvoFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter,
-                  const QString& proposed = QString());
-
-  // Shows the dialog modally; the full path of the chosen file, or an empty
-  // text when the user cancelled.
-  QString Choose();
+  KolvoFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter);
 
  protected:
   void accept() override;
+  void done(int result) override;
+};
+
+// One of the window's two file dialogs: its settings and what was chosen in
+// it last. The dialog itself is made for each use and is gone when it closes,
+// so that nothing of it, neither its file name's completion list nor its
+// controls in the accessibility tree, outlives it.
+class KolvoFileChooser {
+ public:
+  // `proposed` is the file name offered the first time.
+  KolvoFileChooser(QFileDialog::AcceptMode mode, const QString& filter,
+                   const QString& proposed = QString());
+
+  // Shows the dialog modally over `parent`, proposing the file chosen last in
+  // the folder visited last; the full path of the chosen file, or an empty
+  // text when the user cancelled.
+  QString Choose(QWidget* parent);
 
  private:
-  QString last_;  // the file chosen last, proposed the next time
+  QFileDialog::AcceptMode mode_;
+  QString filter_;
+  QString last_;    // the file chosen last, proposed the next time
+  QString folder_;  // where the dialog was left last, chosen or cancelled
 };

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QTranslator>
 
 void PrepareApplication(QApplication& application) {
@@ -34,4 +35,22 @@ void PrepareApplication(QApplication& application) {
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(11);
   QApplication::setFont(font);
+}
+
+double ScaleThatFits() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return 0;
+  // The layout's size, and room for a caption and frame, which scale with the
+  // window on Windows and are smaller under X window managers.
+  const QSizeF needed(317 + 16, 534 + 32);
+  const QSizeF free = screen->availableGeometry().size();
+  if (needed.width() <= free.width() && needed.height() <= free.height()) return 0;
+  const double ratio = screen->devicePixelRatio();
+  const double fitting = std::max(1.0, std::min(free.width() * ratio / needed.width(),
+                                                free.height() * ratio / needed.height()));
+  if (fitting >= ratio) return 0;
+  // QT_SCALE_FACTOR multiplies what the screen's density asks for.
+  bool given = false;
+  const double asked = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&given);
+  return (given && asked > 0 ? asked : 1.0) * fitting / ratio;
 }

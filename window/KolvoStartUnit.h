@@ -7,3 +7,10 @@ class QApplication;
 // language, and the fonts of the layout or, where they are missing, sans-serif
 // fonts of the same pixel height.
 void PrepareApplication(QApplication& application);
+
+// Qt takes its scale factor once, when the application object is made. When
+// the window, with a caption and frame, would not fit the screen's free area
+// at the factor the user or the screen asks for, this is the value for
+// QT_SCALE_FACTOR at which it just fits; otherwise 0. The window never gets
+// smaller than its layout's pixels.
+double ScaleThatFits();

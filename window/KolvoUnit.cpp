@@ -1,8 +1,10 @@
 #include "KolvoUnit.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QScreen>
@@ -32,11 +34,42 @@ void Show(QLabel* label, const QString& text) {
 
 QString FileNameOnly(const QString& path) { return QFileInfo(path).fileName(); }
 
+// Qt gives a window of the plain widget class the role of a client area; a
+// screen reader should meet this one as the window it is.
+QAccessibleInterface* AccessibleForm(const QString& className, QObject* object) {
+  if (className != TKolvoForm::staticMetaObject.className() || !object->isWidgetType())
+    return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
+// A window manager cuts a caption that is wider than the box's title bar leaves
+// room for beside its buttons. Its title font is not known here; a bold font a
+// third larger than the program's stands in for it.
+void KeepCaptionWhole(QMessageBox& box) {
+  QFont title = box.font();
+  title.setBold(true);
+  title.setPixelSize(QFontInfo(title).pixelSize() * 4 / 3);
+  const QFontMetrics metrics(title);
+  // Room for the caption, the window menu's icon and three buttons.
+  const int width = metrics.horizontalAdvance(box.windowTitle()) + 6 * metrics.height();
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
+}
+
 }  // namespace
 
 TKolvoForm::TKolvoForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
+                          Qt::MSWindowsFixedSizeDialogHint),
+      // Qt matches the patterns with the file system's case: on Linux "*.TXT"
+      // alone would hide every "kurse.txt".
+      OpenDialog(QFileDialog::AcceptOpen, "Textdateien (*.TXT *.txt)"),
+      SaveDialog(QFileDialog::AcceptSave, "ASD-PC-Dateien (*.TXT *.txt)", "Kolvo.txt") {
+  // Before the form: Qt makes an accessible object once and keeps it.
+  static const bool accessible = (QAccessible::installFactory(AccessibleForm), true);
+  Q_UNUSED(accessible);
   setupUi(this);
   // Labels size themselves to their text, so that no font cuts a caption off.
   for (QLabel* label : {Label1, Label12, Label13, Label2, Label14, Label3, Label4, Label5, Label6,
@@ -49,19 +82,12 @@ TKolvoForm::TKolvoForm(QWidget* parent)
   SichernButton->setEnabled(false);
   OeffnenButton->setFocus();
 
-  // Qt matches the patterns with the file system's case: on Linux "*.TXT"
-  // alone would hide every "kurse.txt".
-  OpenDialog = new KolvoFileDialog(this, QFileDialog::AcceptOpen, "Textdateien (*.TXT *.txt)");
-  SaveDialog = new KolvoFileDialog(this, QFileDialog::AcceptSave, "ASD-PC-Dateien (*.TXT *.txt)",
-                                   "Kolvo.txt");
-
   connect(OeffnenButton, &QPushButton::clicked, this, &TKolvoForm::OeffnenButtonClick);
   connect(WandelnButton, &QPushButton::clicked, this, &TKolvoForm::WandelnButtonClick);
   connect(SichernButton, &QPushButton::clicked, this, &TKolvoForm::SichernButtonClick);
   connect(BeendenButton, &QPushButton::clicked, this, &TKolvoForm::BeendenButtonClick);
 
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  CentreOnScreen();
 }
 
 TKolvoForm::~TKolvoForm() = default;
@@ -71,6 +97,7 @@ void TKolvoForm::changeEvent(QEvent* event) {
   // handler belongs to the first activation only.
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) {
     activated_ = true;
+    CentreOnScreen();
     FormActivate();
   }
   QWidget::changeEvent(event);
@@ -81,12 +108,42 @@ void TKolvoForm::FormActivate() {
   SichernButton->setEnabled(false);
 }
 
+void TKolvoForm::CentreOnScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect free = screen->availableGeometry();
+  const QRect framed = frameGeometry();
+  // move() places the frame's corner.
+  move(free.x() + (free.width() - framed.width()) / 2,
+       free.y() + std::max(0, (free.height() - framed.height()) / 2));
+}
+
+void TKolvoForm::ShowUncovered() {
+  // The display reports what a closed dialog uncovered only once the window
+  // manager has taken the dialog's frame away, which the window learns by
+  // becoming active again; a few rounds to the display and back let those
+  // reports arrive. Input waits, as during the step.
+  constexpr auto kNoInput = QEventLoop::ExcludeUserInputEvents;
+  // A window that is not made active again (the user went to another program)
+  // waits no longer than this, in milliseconds.
+  constexpr int kLongestWait = 300;
+  QElapsedTimer waited;
+  waited.start();
+  do {
+    QGuiApplication::sync();
+    QCoreApplication::processEvents(kNoInput);
+  } while (!isActiveWindow() && !waited.hasExpired(kLongestWait));
+  QGuiApplication::sync();
+  QCoreApplication::processEvents(kNoInput);
+}
+
 void TKolvoForm::Guarded(const std::function<void()>& work) {
   try {
     work();
   } catch (const std::exception& error) {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
                     QString::fromStdString(WithFullStop(error.what())), QMessageBox::Ok, this);
+    KeepCaptionWhole(box);
     box.exec();
   }
 }
@@ -117,8 +174,9 @@ void TKolvoForm::SichernButtonClick() {
 void TKolvoForm::BeendenButtonClick() { close(); }
 
 void TKolvoForm::DateiOeffnen() {
-  const QString name = OpenDialog->Choose();
+  const QString name = OpenDialog.Choose(this);
   if (name.isEmpty()) return;
+  ShowUncovered();
   ImpFeld->setText(FileNameOnly(name));
   Puffer.reset();
   Puffer = std::make_unique<TBuffer>(name.toStdString(), TBuffer::Mode::Read);
@@ -161,8 +219,9 @@ void TKolvoForm::KurseWandeln() {
 }
 
 void TKolvoForm::DateiSichern() {
-  const QString name = SaveDialog->Choose();
+  const QString name = SaveDialog.Choose(this);
   if (name.isEmpty()) return;
+  ShowUncovered();
   ExpFeld->setText(FileNameOnly(name));
   Puffer.reset();
   Puffer = std::make_unique<TBuffer>(name.toStdString(), TBuffer::Mode::Create);

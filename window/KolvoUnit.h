@@ -6,12 +6,11 @@
 #include <memory>
 
 #include "KolvoBufferUnit.h"
+#include "KolvoDialogUnit.h"
 #include "KolvoKursUnit.h"
 #include "KolvoLeserUnit.h"
 #include "KolvoSchreiberUnit.h"
 #include "ui_KolvoUnit.h"
-
-class KolvoFileDialog;
 
 // The program's one window. It leads through the three steps from top to
 // bottom: open and read the import file, convert every course, save the export
@@ -33,6 +32,13 @@ class TKolvoForm : public QWidget,
 
  private:
   void FormActivate();
+  // Centres the window with its frame on the screen's free area; the frame is
+  // known only once the window manager has put it around the shown window.
+  void CentreOnScreen();
+  // After a dialog has closed: lets the display tell the window what the
+  // dialog uncovered, and the window repaint it, before a step that handles
+  // no events.
+  void ShowUncovered();
   void OeffnenButtonClick();
   void WandelnButtonClick();
   void SichernButtonClick();
@@ -65,8 +71,8 @@ class TKolvoForm : public QWidget,
   // Shows the course count read so far in both count labels.
   void ShowCount();
 
-  KolvoFileDialog* OpenDialog;
-  KolvoFileDialog* SaveDialog;
+  KolvoFileChooser OpenDialog;
+  KolvoFileChooser SaveDialog;
   std::unique_ptr<TBuffer> Puffer;
   TKursListe KursListe;
   bool activated_ = false;

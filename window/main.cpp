@@ -1,5 +1,8 @@
 #include <QApplication>
+#include <algorithm>
 #include <csignal>
+#include <memory>
+#include <vector>
 
 #include "KolvoStartUnit.h"
 #include "KolvoUnit.h"
@@ -11,9 +14,19 @@ int main(int argc, char* argv[]) {
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
 
-  QApplication application(argc, argv);
-  PrepareApplication(application);
+  // Qt takes the options meant for it out of the arguments.
+  const std::vector<char*> arguments(argv, argv + argc);
+  auto application = std::make_unique<QApplication>(argc, argv);
+  if (const double scale = ScaleThatFits(); scale > 0) {
+    // Too big for the screen: the program starts over at a factor that fits.
+    application.reset();
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(scale, 'f', 3));
+    argc = static_cast<int>(arguments.size());
+    std::copy(arguments.begin(), arguments.end(), argv);
+    application = std::make_unique<QApplication>(argc, argv);
+  }
+  PrepareApplication(*application);
   TKolvoForm KolvoForm;
   KolvoForm.show();
-  return application.exec();
+  return application->exec();
 }
