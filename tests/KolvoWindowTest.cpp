@@ -455,6 +455,23 @@ TEST_F(KolvoWindow, AFailedSaveLeavesTheEarlierExport) {
   EXPECT_FALSE(Held(export_));
 }
 
+TEST_F(KolvoWindow, TheImportIsNeverSavedOver) {
+  WriteFile(dir / "kurse.txt", Datensaetze(30));
+  Open(dir.path(), "kurse.txt");
+  Convert();
+  Choose(dir.path(), "kurse.txt");
+  Answer(QMessageBox::Yes);  // the overwrite question
+  Answer();
+  Button("SichernButton")->click();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1], "Kolvo 2014|critical|OK,|Datei \"" + dir / "kurse.txt" +
+                          "\" kann nicht erstellt werden. Die Exportdatei wäre die Importdatei "
+                          "selbst.");
+  EXPECT_EQ(ReadFile(dir / "kurse.txt"), Datensaetze(30));
+  EXPECT_EQ(Text("ExpFeld"), "kurse.txt");
+  EXPECT_EQ(dir.Listing(), "kurse.txt ");
+}
+
 TEST_F(KolvoWindow, KeysPressTheFocusedButton) {
   // Return and Space press the button with the focus, and Escape cancels the dialog.
   for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {

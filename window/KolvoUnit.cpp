@@ -11,6 +11,7 @@
 #include <climits>
 
 #include "KolvoDialogUnit.h"
+#include "KolvoWandlerUnit.h"
 
 namespace {
 
@@ -70,22 +71,24 @@ TKolvoForm::TKolvoForm(QWidget* parent)
   // Before the form: Qt makes an accessible object once and keeps it.
   static const bool accessible = (QAccessible::installFactory(AccessibleForm), true);
   Q_UNUSED(accessible);
-  setupUi(this);
+  ui.setupUi(this);
   // Labels size themselves to their text, so that no font cuts a caption off.
-  for (QLabel* label : {Label1, Label12, Label13, Label2, Label14, Label3, Label4, Label5, Label6,
-                        Label7, Label8, Label9, Label10, Label11})
+  for (QLabel* label :
+       {ui.Label1, ui.Label12, ui.Label13, ui.Label2, ui.Label14, ui.Label3, ui.Label4, ui.Label5,
+        ui.Label6, ui.Label7, ui.Label8, ui.Label9, ui.Label10, ui.Label11})
     label->adjustSize();
-  for (QFrame* panel : {Panel1, Panel2, Panel3}) panel->setBackgroundRole(QPalette::Button);
-  for (QProgressBar* bar : {ImpBar, WandBar, ExpBar}) SetMaximum(bar, 0);
+  for (QFrame* panel : {ui.Panel1, ui.Panel2, ui.Panel3})
+    panel->setBackgroundRole(QPalette::Button);
+  for (QProgressBar* bar : {ui.ImpBar, ui.WandBar, ui.ExpBar}) SetMaximum(bar, 0);
   // Nothing to convert or save yet, even before the window is first activated.
-  WandelnButton->setEnabled(false);
-  SichernButton->setEnabled(false);
-  OeffnenButton->setFocus();
+  ui.WandelnButton->setEnabled(false);
+  ui.SichernButton->setEnabled(false);
+  ui.OeffnenButton->setFocus();
 
-  connect(OeffnenButton, &QPushButton::clicked, this, &TKolvoForm::OeffnenButtonClick);
-  connect(WandelnButton, &QPushButton::clicked, this, &TKolvoForm::WandelnButtonClick);
-  connect(SichernButton, &QPushButton::clicked, this, &TKolvoForm::SichernButtonClick);
-  connect(BeendenButton, &QPushButton::clicked, this, &TKolvoForm::BeendenButtonClick);
+  connect(ui.OeffnenButton, &QPushButton::clicked, this, &TKolvoForm::OeffnenButtonClick);
+  connect(ui.WandelnButton, &QPushButton::clicked, this, &TKolvoForm::WandelnButtonClick);
+  connect(ui.SichernButton, &QPushButton::clicked, this, &TKolvoForm::SichernButtonClick);
+  connect(ui.BeendenButton, &QPushButton::clicked, this, &TKolvoForm::BeendenButtonClick);
 
   CentreOnScreen();
 }
@@ -104,8 +107,8 @@ void TKolvoForm::changeEvent(QEvent* event) {
 }
 
 void TKolvoForm::FormActivate() {
-  WandelnButton->setEnabled(false);
-  SichernButton->setEnabled(false);
+  ui.WandelnButton->setEnabled(false);
+  ui.SichernButton->setEnabled(false);
 }
 
 void TKolvoForm::CentreOnScreen() {
@@ -142,7 +145,8 @@ void TKolvoForm::Guarded(const std::function<void()>& work) {
     work();
   } catch (const std::exception& error) {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
-                    QString::fromStdString(WithFullStop(error.what())), QMessageBox::Ok, this);
+                    QString::fromStdString(WithFullStop(UserMessage(error))), QMessageBox::Ok,
+                    this);
     KeepCaptionWhole(box);
     box.exec();
   }
@@ -151,8 +155,8 @@ void TKolvoForm::Guarded(const std::function<void()>& work) {
 void TKolvoForm::OeffnenButtonClick() {
   Guarded([this] {
     DateiOeffnen();
-    WandelnButton->setEnabled(true);
-    SichernButton->setEnabled(false);
+    ui.WandelnButton->setEnabled(true);
+    ui.SichernButton->setEnabled(false);
   });
 }
 
@@ -160,7 +164,7 @@ void TKolvoForm::WandelnButtonClick() {
   Guarded([this] {
     KurseWandeln();
     Puffer.reset();  // closes the import file
-    SichernButton->setEnabled(true);
+    ui.SichernButton->setEnabled(true);
   });
 }
 
@@ -177,17 +181,18 @@ void TKolvoForm::DateiOeffnen() {
   const QString name = OpenDialog.Choose(this);
   if (name.isEmpty()) return;
   ShowUncovered();
-  ImpFeld->setText(FileNameOnly(name));
+  ui.ImpFeld->setText(FileNameOnly(name));
   Puffer.reset();
   Puffer = std::make_unique<TBuffer>(name.toStdString(), TBuffer::Mode::Read);
-  Puffer->SetUmlaute(WandelCheck->isChecked());
+  Puffer->SetUmlaute(ui.WandelCheck->isChecked());
+  importDatei_ = name.toStdString();
 
   const std::int64_t kilobytes = Puffer->Size() / 1024;
-  ImpMaxFeld->setText(QString::number(kilobytes));
-  SetMaximum(ImpBar, kilobytes);
+  ui.ImpMaxFeld->setText(QString::number(kilobytes));
+  SetMaximum(ui.ImpBar, kilobytes);
   // The counts belong to the file about to be read, even when it holds no course.
-  WandMaxFeld->setText("0");
-  ExpMaxFeld->setText("0");
+  ui.WandMaxFeld->setText("0");
+  ui.ExpMaxFeld->setText("0");
   anzahl_ = 0;
 
   KursListe = TKursListe();
@@ -196,43 +201,45 @@ void TKolvoForm::DateiOeffnen() {
   {
     // However reading ends, the last reports are shown.
     const auto zuletzt = qScopeGuard([this] {
-      Show(ImpBar, importKilobytes_);
+      Show(ui.ImpBar, importKilobytes_);
       ShowCount();
     });
     KurseEinlesen(*Puffer, KursListe, *this);
   }
-  Show(ImpBar, kilobytes);  // a finished step looks finished
+  Show(ui.ImpBar, kilobytes);  // a finished step looks finished
 }
 
 void TKolvoForm::KurseWandeln() {
   const auto anzahl = static_cast<std::int64_t>(KursListe.size());
-  SetMaximum(WandBar, anzahl);
-  SetMaximum(ExpBar, anzahl);
+  SetMaximum(ui.WandBar, anzahl);
+  SetMaximum(ui.ExpBar, anzahl);
   frame_.invalidate();
   std::int64_t i = 0;
   for (TKurs& kurs : KursListe) {
-    if (i % 10 == 0) ShowProgress(WandBar, i);
+    if (i % 10 == 0) ShowProgress(ui.WandBar, i);
     kurs.Wandeln();
     ++i;
   }
-  Show(WandBar, anzahl);
+  Show(ui.WandBar, anzahl);
 }
 
 void TKolvoForm::DateiSichern() {
   const QString name = SaveDialog.Choose(this);
   if (name.isEmpty()) return;
   ShowUncovered();
-  ExpFeld->setText(FileNameOnly(name));
+  ui.ExpFeld->setText(FileNameOnly(name));
   Puffer.reset();
+  // Saving over the file the courses came from would destroy it.
+  PruefeExportDatei(importDatei_, name.toStdString());
   Puffer = std::make_unique<TBuffer>(name.toStdString(), TBuffer::Mode::Create);
   exportIndex_ = 0;
   frame_.invalidate();
   {
-    const auto zuletzt = qScopeGuard([this] { Show(ExpBar, exportIndex_); });
+    const auto zuletzt = qScopeGuard([this] { Show(ui.ExpBar, exportIndex_); });
     KurseSchreiben(*Puffer, KursListe, *this);
   }
   Puffer->Commit();  // only a complete export replaces the file
-  Show(ExpBar, static_cast<std::int64_t>(KursListe.size()));
+  Show(ui.ExpBar, static_cast<std::int64_t>(KursListe.size()));
 }
 
 void TKolvoForm::ShowProgress(QProgressBar* bar, std::int64_t value) {
@@ -248,7 +255,7 @@ bool TKolvoForm::FrameDue() {
 void TKolvoForm::ImportFortschritt(std::int64_t position) {
   if (position / 1024 == importKilobytes_) return;
   importKilobytes_ = position / 1024;
-  ShowProgress(ImpBar, importKilobytes_);
+  ShowProgress(ui.ImpBar, importKilobytes_);
 }
 
 void TKolvoForm::ImportBeginn() { repaint(); }
@@ -261,13 +268,13 @@ void TKolvoForm::KursAnzahl(std::int64_t anzahl) {
 
 void TKolvoForm::ShowCount() {
   const QString text = QString::number(anzahl_);
-  Show(WandMaxFeld, text);
-  Show(ExpMaxFeld, text);
+  Show(ui.WandMaxFeld, text);
+  Show(ui.ExpMaxFeld, text);
 }
 
 void TKolvoForm::ExportBeginn() { repaint(); }
 
 void TKolvoForm::ExportFortschritt(std::int64_t index) {
   exportIndex_ = index;
-  ShowProgress(ExpBar, index);
+  ShowProgress(ui.ExpBar, index);
 }

@@ -17,10 +17,7 @@
 // file. It owns the one stream open at a time (Puffer) and the course list, and
 // shows what the reader and the writer report, each control repainted at once
 // since no events are handled while a step runs.
-class TKolvoForm : public QWidget,
-                   private Ui::KolvoForm,
-                   private ImportReceiver,
-                   private ExportReceiver {
+class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceiver {
   Q_OBJECT
 
  public:
@@ -71,10 +68,12 @@ class TKolvoForm : public QWidget,
   // Shows the course count read so far in both count labels.
   void ShowCount();
 
+  Ui::KolvoForm ui;  // the controls of the Designer form, under their names there
   KolvoFileChooser OpenDialog;
   KolvoFileChooser SaveDialog;
   std::unique_ptr<TBuffer> Puffer;
   TKursListe KursListe;
+  std::string importDatei_;  // the file KursListe was read from, never to be saved over
   bool activated_ = false;
   QElapsedTimer frame_;  // since the last repaint of a running step
   // The last reports, shown at the latest when their step ends.
