@@ -6,6 +6,7 @@
 #include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -562,6 +563,15 @@ TEST_F(KolvoWindow, ScreenReadersNameEveryControl) {
   EXPECT_EQ(std::count(after.begin(), after.end(), '\n'),
             std::count(before.begin(), before.end(), '\n'))
       << after;
+}
+
+// What the program carries in itself, so that it needs no file beside it:
+// Qt's German for Qt's own texts, and the icon in every size.
+TEST(KolvoStart, CarriesQtsGermanAndItsIcon) {
+  EXPECT_TRUE(QFile::exists(":/translations/qtbase_de.qm"));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
+  EXPECT_EQ(QApplication::windowIcon().availableSizes().size(), 6);
+  EXPECT_EQ(QApplication::applicationName(), "Kolvo 2014");
 }
 
 }  // namespace

@@ -40,7 +40,11 @@ class GermanFileList : public QIdentityProxyModel {
 KolvoFileDialog::KolvoFileDialog(QWidget* parent, QFileDialog::AcceptMode mode,
                                  const QString& filter)
     : QFileDialog(parent) {
+#ifndef Q_OS_WIN
+  // Windows' own dialog is what a Windows user knows; elsewhere Qt's, in the
+  // program's German and with the file list set up below.
   setOption(QFileDialog::DontUseNativeDialog);
+#endif
   setAcceptMode(mode);
   // Opening does not insist that the file exist; the open itself says so.
   setFileMode(QFileDialog::AnyFile);

@@ -18,8 +18,12 @@ void PrepareApplication(QApplication& application) {
   QApplication::setWindowIcon(icon);
 
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  // Qt's German comes with the program, so that a program without Qt's
+  // translation folder beside it (as on Windows) speaks German too; the
+  // system's copy is the fallback.
   auto* qtGerman = new QTranslator(&application);
-  if (qtGerman->load(QLocale(QLocale::German), "qtbase", "_",
+  if (qtGerman->load(":/translations/qtbase_de.qm") ||
+      qtGerman->load(QLocale(QLocale::German), "qtbase", "_",
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QApplication::installTranslator(qtGerman);
   }
