@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -382,6 +384,8 @@ TEST_F(KolvoWindow, AFailedOpenKeepsEverythingButTheName) {
   EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kBeispielExport));
 }
 
+#ifndef _WIN32
+// A file that shrinks while it is read: only where a held file can be cut.
 TEST_F(KolvoWindow, AFailedReadKeepsTheCoursesReadSoFar) {
   const std::string name = dir / "kurse.txt";
   WriteFile(name, Datensaetze(60000));  // 600,000 bytes, more than one block
@@ -409,6 +413,8 @@ TEST_F(KolvoWindow, AFailedReadKeepsTheCoursesReadSoFar) {
   EXPECT_EQ(ReadFile(dir / "export.txt").size(), kKopf.size() + 30000u * 60u);
 }
 
+#endif
+
 TEST_F(KolvoWindow, AFailedSaveLeavesTheEarlierExport) {
   WriteFile(dir / "kurse.txt", Datensaetze(20000));
   Open(dir.path(), "kurse.txt");
@@ -424,6 +430,7 @@ TEST_F(KolvoWindow, AFailedSaveLeavesTheEarlierExport) {
     Answer();
     Button("SichernButton")->click();
   }
+#ifndef _WIN32
   // A file-size limit: the write fails part-way.
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit before;
@@ -436,13 +443,15 @@ TEST_F(KolvoWindow, AFailedSaveLeavesTheEarlierExport) {
   Answer();
   Button("SichernButton")->click();
   setrlimit(RLIMIT_FSIZE, &before);
-
   ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[3], "Kolvo 2014|critical|OK,|Stream-Schreibfehler.");
+  EXPECT_TRUE(Held(export_));  // the failed stream is still the window's, until the next step
+#else
+  ASSERT_EQ(boxes.size(), 2u);  // Windows has no file-size limit
+#endif
   EXPECT_EQ(boxes[1], "Kolvo 2014|critical|OK,|Datei \"" + export_ +
                           "\" kann nicht erstellt werden. Der Prozess kann nicht auf die Datei "
                           "zugreifen, da sie von einem anderen Prozess verwendet wird.");
-  EXPECT_EQ(boxes[3], "Kolvo 2014|critical|OK,|Stream-Schreibfehler.");
-  EXPECT_TRUE(Held(export_));  // the failed stream is still the window's, until the next step
   EXPECT_EQ(ReadFile(export_), "alt");
   EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
   EXPECT_EQ(Buttons(), "1111");
