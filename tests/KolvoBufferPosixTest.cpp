@@ -146,6 +146,15 @@ TEST(TBuffer, ReplacingKeepsPermissionsOwnerAttributesAndLinks) {
   EXPECT_EQ(dir.Listing(), "alt.txt link.txt neu-ziel.txt neu.txt offen.txt ziel.txt ");
 }
 
+// A folder in `dir` that every user may write to and whose names only their
+// owners may remove, as /tmp is.
+std::string SharedFolder(const TempDir& dir) {
+  const std::string geteilt = dir / "geteilt";
+  EXPECT_EQ(mkdir(geteilt.c_str(), 0777), 0);
+  EXPECT_EQ(chmod(geteilt.c_str(), 01777), 0);
+  return geteilt;
+}
+
 // In a folder that every user shares (like /tmp), another user's link at the
 // export name is not followed, as the system itself would not; and swapping
 // the name between a file and such a link while saving never reaches the
@@ -153,9 +162,7 @@ TEST(TBuffer, ReplacingKeepsPermissionsOwnerAttributesAndLinks) {
 TEST(TBuffer, AnotherUsersLinkInASharedFolderIsNotFollowed) {
   if (geteuid() != 0) GTEST_SKIP() << "nur als root";
   TempDir dir;
-  const std::string geteilt = dir / "geteilt";
-  ASSERT_EQ(mkdir(geteilt.c_str(), 0777), 0);
-  ASSERT_EQ(chmod(geteilt.c_str(), 01777), 0);
+  const std::string geteilt = SharedFolder(dir);
   const std::string opfer = dir / "opfer.txt";
   WriteFile(opfer, "geheim");
   chmod(opfer.c_str(), 0600);
@@ -200,9 +207,7 @@ TEST(TBuffer, AnotherUsersLinkInASharedFolderIsNotFollowed) {
 TEST(TBuffer, ARenameThatTheFolderRefusesNamesTheCause) {
   if (geteuid() != 0) GTEST_SKIP() << "nur als root";
   TempDir dir;
-  const std::string geteilt = dir / "geteilt";
-  ASSERT_EQ(mkdir(geteilt.c_str(), 0777), 0);
-  ASSERT_EQ(chmod(geteilt.c_str(), 01777), 0);
+  const std::string geteilt = SharedFolder(dir);
   const std::string name = geteilt + "/export.txt";
   WriteFile(name, "alt");
   chmod(name.c_str(), 0666);
