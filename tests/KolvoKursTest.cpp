@@ -74,7 +74,17 @@ TEST(Wandeln, WorkedExamples) {
     EXPECT_EQ(kurs.Zeile().size(), kLaengen[i]);
     kurs.Wandeln();  // again: the same line, not the line twice
     EXPECT_EQ(kurs.Zeile(), kBeispiele[i].zeile);
-    EXPECT_EQ(kurs.Klasse(), kBeispiele[i].klasse);  // the fields stay as they were
+    // Every other field stays as it was.
+    const Beispiel& b = kBeispiele[i];
+    EXPECT_EQ(kurs.Mehrfach(), b.mehrfach);
+    EXPECT_EQ(kurs.Stunden(), b.stunden);
+    EXPECT_EQ(kurs.KursZusatz(), b.kursZusatz);
+    EXPECT_EQ(kurs.Lehrer(), b.lehrer);
+    EXPECT_EQ(kurs.LehrerZusatz(), b.lehrerZusatz);
+    EXPECT_EQ(kurs.Fach(), b.fach);
+    EXPECT_EQ(kurs.FachZusatz(), b.fachZusatz);
+    EXPECT_EQ(kurs.Klasse(), b.klasse);
+    EXPECT_EQ(kurs.KlasseZusatz(), b.klasseZusatz);
   }
 }
 
@@ -176,9 +186,14 @@ TEST(TextOperations, KuerzenAndGross) {
 }
 
 TEST(Kopfzeile, Is142BytesOf14QuotedNames) {
+  const char* namen[] = {"Klasse", "TKM",          "Jahrg",       "Kursart",       "WoStd",
+                         "Fach",   "Lehrer",       "SchGes",      "SchWeibl",      "Usprache",
+                         "Fremde", "Bildungsgang", "Produktname", "Produktversion"};
+  std::string erwartet;
+  for (const char* name : namen)
+    erwartet += std::string(erwartet.empty() ? "" : ";") + '"' + name + '"';
+  EXPECT_EQ(Kopfzeile, erwartet);
   EXPECT_EQ(Kopfzeile.size(), 142u);
-  EXPECT_EQ(Kopfzeile.substr(0, 9), "\"Klasse\";");
-  EXPECT_EQ(Kopfzeile.substr(Kopfzeile.size() - 17), ";\"Produktversion\"");
 }
 
 }  // namespace
