@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -221,7 +222,11 @@ TEST_F(KolvoWindow, StartsReadyToOpen) {
   }
   EXPECT_EQ(order, "OeffnenButton WandelCheck BeendenButton OeffnenButton WandelCheck ");
 
-  form->grab().save(QString(KOLVO_BINARY_DIR) + "/fenster-start.png");
+  // As the window looks: silver where no control is.
+  const QImage bild = form->grab().toImage();
+  bild.save(QString(KOLVO_BINARY_DIR) + "/fenster-start.png");
+  EXPECT_EQ(bild.pixelColor(4, 4), QColor(192, 192, 192));
+  EXPECT_EQ(bild.pixelColor(312, 529), QColor(192, 192, 192));
 }
 
 TEST_F(KolvoWindow, OpenConvertSaveGivesTheExport) {
@@ -238,6 +243,11 @@ TEST_F(KolvoWindow, OpenConvertSaveGivesTheExport) {
   EXPECT_EQ(Bar("WandBar"), "6/6");  // a finished step looks finished
   EXPECT_EQ(Buttons(), "1111");
   EXPECT_FALSE(Held(dir / "kurse.txt"));
+  // A point in the export bar's first quarter, empty before the save and
+  // filled after it.
+  const auto* expBar = Control<QProgressBar>("ExpBar");
+  const QPoint mitte = expBar->mapTo(form.get(), QPoint(expBar->width() / 4, expBar->height() / 2));
+  const QColor leer = form->grab().toImage().pixelColor(mitte);
 
   Save(dir.path(), "export");
   EXPECT_EQ(Text("ExpFeld"), "export.TXT");
@@ -245,7 +255,9 @@ TEST_F(KolvoWindow, OpenConvertSaveGivesTheExport) {
   EXPECT_EQ(ReadFile(dir / "export.TXT"), ReadFile(kBeispielExport));
   EXPECT_FALSE(Held(dir / "export.TXT"));
   EXPECT_EQ(Buttons(), "1111");
-  form->grab().save(QString(KOLVO_BINARY_DIR) + "/fenster-gesichert.png");
+  const QImage bild = form->grab().toImage();
+  bild.save(QString(KOLVO_BINARY_DIR) + "/fenster-gesichert.png");
+  EXPECT_NE(bild.pixelColor(mitte), leer);
 
   // Saving again: over the same file after the overwrite question, and into another.
   Choose(dir.path(), "export.TXT");
