@@ -66,7 +66,8 @@ class TKurs {
 
   // Builds Zeile afresh from the other fields, which it leaves as they are:
   // converting again gives the same line, in the same place. Every content
-  // gives a line of 14 fields; values are cut, never escaped.
+  // gives a complete line of the 14 columns; values are cut, never escaped, so
+  // a ";" inside a value shows as one more separator in the line.
   void Wandeln();
 
  private:
