@@ -232,7 +232,11 @@ TEST_F(KolvoWindow, StartsReadyToOpen) {
 TEST_F(KolvoWindow, OpenConvertSaveGivesTheExport) {
   WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
   Open(dir.path(), "kurse");  // ".TXT" is added, and kurse.txt is the file meant
+#ifdef _WIN32
+  EXPECT_EQ(Text("ImpFeld"), "kurse.TXT");  // as typed: Windows does not tell the cases apart
+#else
   EXPECT_EQ(Text("ImpFeld"), "kurse.txt");
+#endif
   EXPECT_EQ(Text("ImpMaxFeld"), "0");
   EXPECT_EQ(Text("WandMaxFeld"), "6");
   EXPECT_EQ(Text("ExpMaxFeld"), "6");
@@ -312,8 +316,10 @@ TEST_F(KolvoWindow, OpeningAndConvertingTwice) {
 
 TEST_F(KolvoWindow, ShowsSizesInKilobytes) {
   for (const auto& [bytes, kilobytes] : {std::pair{1023, "0"}, {2048, "2"}, {3000, "2"}}) {
-    WriteFile(dir / "datei.txt", std::string(bytes, 'x'));
-    Open(dir.path(), "datei.txt");
+    // A file of its own each time: the window holds the one it read last.
+    const std::string name = "datei" + std::to_string(bytes) + ".txt";
+    WriteFile(dir / name, std::string(bytes, 'x'));
+    Open(dir.path(), name);
     EXPECT_EQ(Text("ImpMaxFeld"), kilobytes);
     const int maximum = std::stoi(kilobytes);
     EXPECT_EQ(Bar("ImpBar"), std::to_string(maximum) + "/" + std::to_string(std::max(maximum, 1)));
