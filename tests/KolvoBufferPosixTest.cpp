@@ -56,6 +56,9 @@ TEST(TBuffer, TooManyOpenFilesNamesTheCause) {
   TempDir dir;
   WriteFile(dir / "kurse.txt", "A\r");
   const std::string meldungen = InChild([&] {
+    // A sanitizer checks a call the first time with a descriptor of its own,
+    // so the calls are made once while there is room.
+    TBuffer(dir / "kurse.txt", TBuffer::Mode::Read);
     // Room for exactly one more open file: the stream's folder, not its file.
     const int frei = dup(0);
     close(frei);
