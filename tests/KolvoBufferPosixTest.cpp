@@ -59,6 +59,7 @@ TEST(TBuffer, TooManyOpenFilesNamesTheCause) {
     // A sanitizer checks a call the first time with a descriptor of its own,
     // so the calls are made once while there is room.
     TBuffer(dir / "kurse.txt", TBuffer::Mode::Read);
+    MessageOf([&] { TBuffer(dir / "fehlt/export.txt", TBuffer::Mode::Create); });
     // Room for exactly one more open file: the stream's folder, not its file.
     const int frei = dup(0);
     close(frei);
