@@ -136,7 +136,6 @@ void TBuffer::SchreibZeile(std::string_view text) {
   }
   // Byte by byte in effect, a block's worth at a time in fact.
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  if (mode_ != Mode::Create) Misuse("a stream opened for reading cannot be written");
   for (std::size_t left = text.size(); left > 0;) {
     if (next_ >= writeEnd_) WriteBlock();
     const auto count = std::min<std::size_t>(left, blockSize_ - next_);
