@@ -48,7 +48,8 @@ const std::array<std::uint8_t, 256> TBuffer::kUnveraendert = [] {
 }();
 
 TBuffer::TBuffer(const std::string& fileName, Mode mode, FileSystem& files, std::int64_t blockSize)
-    : mode_(mode),
+    : name_(fileName),
+      mode_(mode),
       blockSize_(std::max<std::int64_t>(blockSize, 1)),
       block_(new std::uint8_t[blockSize_]) {
   if (mode == Mode::Read) {
@@ -61,8 +62,8 @@ TBuffer::TBuffer(const std::string& fileName, Mode mode, FileSystem& files, std:
 }
 
 TBuffer::TBuffer(StandardStream, Mode mode, FileSystem& files, std::int64_t blockSize)
-    : mode_(mode),
-      standard_(true),
+    : name_(kStandardName),
+      mode_(mode),
       blockSize_(std::max<std::int64_t>(blockSize, 1)),
       block_(new std::uint8_t[blockSize_]) {
   const bool output = mode == Mode::Create;
@@ -77,7 +78,6 @@ TBuffer::~TBuffer() = default;
 
 std::int64_t TBuffer::Size() const {
   if (mode_ == Mode::Create) return Position();
-  if (standard_) return -1;
   std::int64_t size = 0;
   if (file_->Size(size) != 0) throw EReadError();
   return size;
@@ -107,7 +107,7 @@ void TBuffer::NextBlock() {
 
 std::string_view TBuffer::LiesBytes(std::int64_t most) {
   if (next_ >= end_ && !FillBlock()) {
-    if (standard_) return {};
+    if (Size() < 0) return {};
     throw EReadError();
   }
   const auto count = std::min(most, end_ - next_);

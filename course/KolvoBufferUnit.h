@@ -53,8 +53,11 @@ class TBuffer {
   TBuffer(const TBuffer&) = delete;
   TBuffer& operator=(const TBuffer&) = delete;
 
+  // The name the stream was opened with; kStandardName for a standard stream.
+  const std::string& Name() const { return name_; }
+
   // The file's length in bytes; for a created file, the bytes written so far;
-  // -1 for standard input, whose length is known only at its end.
+  // -1 for standard input or a pipe, whose length is known only at its end.
   std::int64_t Size() const;
   // Bytes read since the last rewind, or bytes written.
   std::int64_t Position() const { return blockStart_ + next_; }
@@ -83,9 +86,9 @@ class TBuffer {
   std::uint8_t LiesZeichen() { return MacNachAnsi(LiesByte()); }
   // The next bytes, at least one and at most `most` (above 0), untranslated:
   // what is left of the block in hand, or else the next block. The view stays
-  // valid until the next read. Empty only at the end of standard input; at
-  // the end of a file, or when the system cannot read, EReadError like
-  // LiesByte. A reader that takes bytes this way translates them with
+  // valid until the next read. Empty only at the end of a stream whose size
+  // was not known (Size() is -1); at the end of a file, or when the system
+  // cannot read, EReadError like LiesByte. A reader that takes bytes this way translates them with
   // Zeichentabelle(), only those it keeps.
   std::string_view LiesBytes(std::int64_t most);
   // What MacNachAnsi does, as a table: the translation or none, as Umlaute is.
@@ -119,10 +122,10 @@ class TBuffer {
   void WriteBlock();
   [[noreturn]] void Fail(int code);
 
+  std::string name_;
   std::unique_ptr<OsFile> file_;
   bool umlaute_ = false;
   Mode mode_;
-  bool standard_ = false;  // standard input or output
   std::int64_t blockSize_;
   std::unique_ptr<std::uint8_t[]> block_;
   std::int64_t blockStart_ = 0;  // file position of block_[0]

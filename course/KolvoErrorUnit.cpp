@@ -1,5 +1,6 @@
 #include "KolvoErrorUnit.h"
 
+#include <cstdio>
 #include <new>
 
 #include "KolvoFileUnit.h"
@@ -15,6 +16,53 @@ std::string Cause(int code) {
   return cause;
 }
 
+// "Die Datei <full path>", or what stands for standard input.
+std::string DieDatei(const std::string& fileName) {
+  return fileName == kStandardName ? "Die Standardeingabe" : "Die Datei " + FullPath(fileName);
+}
+
+// "U+20AC", and the character itself before it where it shows as one.
+std::string CharacterName(char32_t character) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+  const bool invisible = character < 0xA0 || (character >= 0x200B && character <= 0x200F) ||
+                         (character >= 0x2028 && character <= 0x202E) ||
+                         (character >= 0x2060 && character <= 0x206F) || character == 0xFEFF ||
+                         (character >= 0xFFF0 && character <= 0xFFFF);
+  if (invisible) return code;
+  std::string utf8;
+  if (character < 0x800) {
+    utf8 += static_cast<char>(0xC0 | character >> 6);
+  } else if (character < 0x10000) {
+    utf8 += static_cast<char>(0xE0 | character >> 12);
+    utf8 += static_cast<char>(0x80 | (character >> 6 & 0x3F));
+  } else {
+    utf8 += static_cast<char>(0xF0 | character >> 18);
+    utf8 += static_cast<char>(0x80 | (character >> 12 & 0x3F));
+    utf8 += static_cast<char>(0x80 | (character >> 6 & 0x3F));
+  }
+  utf8 += static_cast<char>(0x80 | (character & 0x3F));
+  return "\"" + utf8 + "\" (" + code + ")";
+}
+
+std::string ImportMessage(const std::string& fileName, EImportError::Reason reason,
+                          std::int64_t line, char32_t character) {
+  const std::string zeile = std::to_string(line);
+  switch (reason) {
+    case EImportError::Reason::kNoText:
+      break;
+    case EImportError::Reason::kNotUtf8:
+      return DieDatei(fileName) + " ist nicht einheitlich kodiert: Zeile " + zeile +
+             " ist kein UTF-8 wie der Text davor";
+    case EImportError::Reason::kBadUtf16:
+      return DieDatei(fileName) + " enthält in Zeile " + zeile + " ein ungültiges UTF-16-Zeichen";
+    case EImportError::Reason::kUnmappable:
+      return DieDatei(fileName) + " enthält in Zeile " + zeile + " das Zeichen " +
+             CharacterName(character) + ", das die Kursdatei für ASD-PC nicht aufnehmen kann";
+  }
+  return DieDatei(fileName) + " ist keine Textdatei";
+}
+
 }  // namespace
 
 EFOpenError::EFOpenError(const std::string& fileName, int code)
@@ -27,6 +75,10 @@ EFCreateError::EFCreateError(const std::string& fileName, int code)
                         ? std::string("Die Standardausgabe kann nicht geöffnet werden. ")
                         : "Datei \"" + FullPath(fileName) + "\" kann nicht erstellt werden. ") +
                    Cause(code)) {}
+
+EImportError::EImportError(const std::string& fileName, Reason reason, std::int64_t line,
+                           char32_t character)
+    : EStreamError(ImportMessage(fileName, reason, line, character)) {}
 
 EReadError::EReadError() : EStreamError("Stream-Lesefehler") {}
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -44,6 +45,20 @@ class EWriteError : public EStreamError {
  public:
   EWriteError();
   explicit EWriteError(int code);
+};
+
+// The import's bytes are no text the export can be made of. Each message
+// names the file (for kStandardName, "Die Standardeingabe") and, but for
+// kNoText, the line, counted from 1:
+// - kNoText: "Die Datei <full path> ist keine Textdatei";
+// - kNotUtf8: the file began in UTF-8 and the line holds bytes that are not;
+// - kBadUtf16: the line of a UTF-16 file holds half a surrogate pair;
+// - kUnmappable: the line holds `character`, which Windows-1252 lacks.
+class EImportError : public EStreamError {
+ public:
+  enum class Reason { kNoText, kNotUtf8, kBadUtf16, kUnmappable };
+  EImportError(const std::string& fileName, Reason reason, std::int64_t line,
+               char32_t character = 0);
 };
 
 // The message as a message box shows it: with a full stop appended when the

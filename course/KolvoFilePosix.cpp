@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "KolvoFileUnit.h"
@@ -20,6 +21,32 @@ namespace {
 // locks belong to the open file, so a second open in this same process is
 // refused too, and they work on descriptors opened for reading only.
 int LockExclusively(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }
+
+// Owns a descriptor and closes it.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    reset(std::exchange(other.fd_, -1));
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { reset(); }
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 void CloseIfOpen(int& fd) {
   if (fd >= 0) close(fd);
@@ -95,6 +122,28 @@ void CopyAttributes(int from, int to) {
   }
 }
 
+// A duplicate of this process's descriptor that `path` names (/dev/stdin,
+// /dev/fd/N, /proc/self/fd/N) when it is a socket; -1 with ENXIO otherwise.
+int OwnSocket(const std::string& path) {
+  int fd = -1;
+  if (path == "/dev/stdin") {
+    fd = STDIN_FILENO;
+  } else {
+    for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+      if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+          path.find_first_not_of("0123456789", prefix.size()) == std::string::npos &&
+          path.size() - prefix.size() < 9)
+        fd = std::stoi(path.substr(prefix.size()));
+    }
+  }
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) {
+    errno = ENXIO;
+    return -1;
+  }
+  return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
 // The rule by which the system itself follows links (fs.protected_symlinks):
 // in a folder that everyone may write to and whose names only their owners
 // may remove (such as /tmp), a link is followed only when it belongs to this
@@ -111,7 +160,9 @@ int MayFollow(int folder, const std::string& name) {
 
 class PosixFile : public OsFile {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  // `streamed`: a pipe or a standard stream, read to its end, its length not
+  // known before.
+  explicit PosixFile(int fd, bool streamed = false) : fd_(fd), streamed_(streamed) {}
   ~PosixFile() override {
     Discard();
     CloseIfOpen(target_);
@@ -142,6 +193,10 @@ class PosixFile : public OsFile {
   }
 
   int Size(std::int64_t& size) override {
+    if (streamed_) {
+      size = -1;
+      return 0;
+    }
     struct stat info;
     if (fstat(fd_, &info) != 0) return errno;
     size = info.st_size;
@@ -232,7 +287,8 @@ class PosixFile : public OsFile {
   }
 
  private:
-  int fd_;                // the file read, or the replacement written
+  int fd_;  // the file read, or the replacement written
+  bool streamed_;
   int folder_ = -1;       // a replacement's folder, where all its names live
   std::string name_;      // the target's name in folder_
   int target_ = -1;       // an existing target, held while it is being replaced
@@ -242,24 +298,36 @@ class PosixFile : public OsFile {
 class PosixFileSystem : public FileSystem {
  public:
   int OpenForReading(const std::string& path, std::unique_ptr<OsFile>& file) override {
-    // O_NONBLOCK keeps a pipe without a writer from hanging the open.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return errno;
-    auto opened = std::make_unique<PosixFile>(fd);
+    // A pipe by name (mkfifo, or bash's <(...) as /dev/fd/63) is read to its
+    // end like standard input, neither locked nor measured; its open waits
+    // for a writer, as any reader of a pipe does. Anything else is opened
+    // with O_NONBLOCK, so that a name that turns into a pipe meanwhile
+    // cannot hang the open.
+    struct stat named;
+    const bool pipe = stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (pipe ? 0 : O_NONBLOCK)));
+    // A socket cannot be opened by name; one of this process's own, named as
+    // /dev/stdin or /dev/fd/N, is taken as it is.
+    if (!fd && errno == ENXIO) fd = UniqueFd(OwnSocket(path));
+    if (!fd) return errno;
     struct stat info;
-    if (fstat(fd, &info) != 0) return errno;
+    if (fstat(fd.get(), &info) != 0) return errno;
     if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+      fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+      file = std::make_unique<PosixFile>(fd.release(), true);
+      return 0;
+    }
     if (!S_ISREG(info.st_mode)) return kNotAFile;
     if (info.st_size == 0) {
       // Files of the system's own (/proc, /sys) say they are empty, yet have
       // bytes: their length is not known before they are read.
       std::uint8_t byte;
-      std::size_t count = 0;
-      if (opened->Read(&byte, 1, count) != 0 || count != 0) return kNotAFile;
+      if (read(fd.get(), &byte, 1) != 0) return kNotAFile;
     }
-    if (const int error = LockExclusively(fd)) return error;
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    file = std::move(opened);
+    if (const int error = LockExclusively(fd.get())) return error;
+    fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    file = std::make_unique<PosixFile>(fd.release());
     return 0;
   }
 
@@ -323,7 +391,7 @@ class PosixFileSystem : public FileSystem {
   int OpenStandard(bool output, std::unique_ptr<OsFile>& file) override {
     const int fd = fcntl(output ? STDOUT_FILENO : STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return errno;
-    file = std::make_unique<PosixFile>(fd);
+    file = std::make_unique<PosixFile>(fd, true);
     return 0;
   }
 

@@ -100,7 +100,10 @@ std::wstring TemporaryName(const std::wstring& target) {
 
 class WindowsFile : public OsFile {
  public:
-  explicit WindowsFile(HANDLE handle) : handle_(handle) {}
+  // `streamed`: a pipe or a standard stream, read to its end, its length not
+  // known before.
+  explicit WindowsFile(HANDLE handle, bool streamed = false)
+      : handle_(handle), streamed_(streamed) {}
   ~WindowsFile() override {
     Discard();
     CloseIfOpen(target_);
@@ -132,6 +135,10 @@ class WindowsFile : public OsFile {
   }
 
   int Size(std::int64_t& size) override {
+    if (streamed_) {
+      size = -1;
+      return 0;
+    }
     LARGE_INTEGER length;
     if (!GetFileSizeEx(handle_, &length)) return LastError();
     size = length.QuadPart;
@@ -207,6 +214,7 @@ class WindowsFile : public OsFile {
 
  private:
   HANDLE handle_;  // the file read, or the replacement written
+  bool streamed_;
   HANDLE target_ = INVALID_HANDLE_VALUE;
   std::wstring targetName_;
   std::wstring tempName_;  // the replacement until it is in place
@@ -220,9 +228,11 @@ class WindowsFileSystem : public FileSystem {
     if (const int error = SystemName(path, name)) return error;
     const HANDLE handle = OpenExclusively(name, GENERIC_READ, OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
-    auto opened = std::make_unique<WindowsFile>(handle);
-    // A device (NUL, CON) or a pipe has no length to read by.
-    if (GetFileType(handle) != FILE_TYPE_DISK) return kNotAFile;
+    const DWORD type = GetFileType(handle);
+    // A pipe by name is read to its end like standard input; a device (NUL,
+    // CON) has no bytes of a course export.
+    auto opened = std::make_unique<WindowsFile>(handle, type == FILE_TYPE_PIPE);
+    if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) return kNotAFile;
     file = std::move(opened);
     return 0;
   }
@@ -251,7 +261,7 @@ class WindowsFileSystem : public FileSystem {
                          GetStdHandle(output ? STD_OUTPUT_HANDLE : STD_INPUT_HANDLE),
                          GetCurrentProcess(), &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS))
       return LastError();
-    file = std::make_unique<WindowsFile>(duplicate);
+    file = std::make_unique<WindowsFile>(duplicate, true);
     return 0;
   }
 

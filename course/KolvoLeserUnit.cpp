@@ -38,7 +38,7 @@ void KurseEinlesen(TBuffer& puffer, TKursListe& kursListe, ImportReceiver& empfa
   empfaenger.ImportBeginn();
 
   ListBuilder leser(kursListe, empfaenger);
-  ImportParser parser(leser);
+  ImportParser parser(leser, puffer.Name());
   const std::int64_t groesse = puffer.Size();  // -1: to the end of standard input
   // The position reported next, right before the byte whose number is the
   // next multiple of 100. The bytes are taken in pieces that end there,

@@ -22,12 +22,14 @@ class ImportReceiver {
 };
 
 // Reads the whole import file from `puffer` into `kursListe`, one course for
-// each run of consecutive records with the same key. Records end with CR (an
-// LF right after it is skipped), fields with TAB; fields 3 to 10 of a course's
-// first record give its texts. Whatever the file holds is read by these rules.
+// each run of consecutive records with the same key, by the rules of
+// ImportParser: records end with CR, CR LF or LF, fields with TAB; fields 3 to
+// 10 of a course's first record give its texts; UTF-8 and UTF-16 text comes in
+// Windows-1252.
 //
 // `kursListe` should be empty; courses are only appended. The stream is rewound
-// first and left open at its end; standard input is read to its end. A failed
-// read raises EReadError at once; the courses read so far stay in the list,
-// with the texts their first records gave before the failure.
+// first and left open at its end; standard input and pipes are read to their
+// end. A failed read raises EReadError at once, a file that is no text for the
+// export EImportError; the courses read so far stay in the list, with the
+// texts their first records gave before the failure.
 void KurseEinlesen(TBuffer& puffer, TKursListe& kursListe, ImportReceiver& empfaenger);

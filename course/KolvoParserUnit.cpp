@@ -1,7 +1,8 @@
 #include "KolvoParserUnit.h"
 
-#include <algorithm>
-#include <cstring>
+#include <utility>
+
+#include "KolvoErrorUnit.h"
 
 namespace {
 
@@ -9,70 +10,168 @@ namespace {
 // one long record does not raise what every later course holds.
 constexpr std::size_t kBehalten = std::size_t{1} << 20;
 
-bool IstTrenner(std::uint8_t c) { return c == '\t' || c == '\r'; }
+using Klassen = std::array<bool, 256>;
+
+// The bytes at which a field ends: TAB, LF and CR; and NUL, which no text
+// holds, so that it is met wherever it stands.
+constexpr Klassen kFeldende = [] {
+  Klassen klassen{};
+  klassen[0] = klassen['\t'] = klassen['\n'] = klassen['\r'] = true;
+  return klassen;
+}();
+
+// Where nothing but a record's end matters, a TAB passes too.
+constexpr Klassen kZeilenende = [] {
+  Klassen klassen = kFeldende;
+  klassen['\t'] = false;
+  return klassen;
+}();
+
+// Decoded text is in the export's encoding already.
+constexpr std::array<std::uint8_t, 256> kUnveraendert = [] {
+  std::array<std::uint8_t, 256> tabelle{};
+  for (int byte = 0; byte < 256; ++byte) tabelle[byte] = static_cast<std::uint8_t>(byte);
+  return tabelle;
+}();
+
+EImportError::Reason Grund(ImportDecoder::Problem problem) {
+  switch (problem) {
+    case ImportDecoder::Problem::kNotUtf8:
+      return EImportError::Reason::kNotUtf8;
+    case ImportDecoder::Problem::kBadUtf16:
+      return EImportError::Reason::kBadUtf16;
+    default:
+      return EImportError::Reason::kUnmappable;
+  }
+}
 
 }  // namespace
 
-void ImportParser::Lies(std::string_view bytes, const std::array<std::uint8_t, 256>& tabelle) {
-  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const auto* const ende = p + bytes.size();
-  while (p != ende) {
-    if (nachCr_) {  // CR LF ends a record like CR alone
-      nachCr_ = false;
-      if (*p == '\n') {
-        ++p;
-        continue;
-      }
-    }
-    if (feld_ == 0) {
-      // The key, compared with the current course's as it comes.
-      if (!abweichend_) {
-        const auto* alt = reinterpret_cast<const std::uint8_t*>(schluessel_.data());
-        const auto* const altEnde = alt + schluessel_.size();
-        alt += verglichen_;
-        const auto* const anfang = p;
-        while (p != ende && !IstTrenner(*p) && alt != altEnde && *alt == tabelle[*p]) {
-          ++alt;
-          ++p;
-        }
-        verglichen_ += static_cast<std::size_t>(p - anfang);
-        if (p == ende) return;
-        if (!IstTrenner(*p)) Abweichung(verglichen_);
-      }
-      if (abweichend_) {
-        char* into = schluessel_.Room(static_cast<std::size_t>(ende - p));
-        while (p != ende && !IstTrenner(*p)) *into++ = static_cast<char>(tabelle[*p++]);
-        schluessel_.SetEnd(into);
-        if (p == ende) return;
-      }
-    } else if (!speichern_ || feld_ >= 10) {
-      // Nothing of this record matters any more but its end.
-      const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(ende - p));
-      if (cr == nullptr) return;
-      p = static_cast<const std::uint8_t*>(cr);
-    } else if (feld_ == 1) {
-      while (p != ende && !IstTrenner(*p)) ++p;  // field 2 is not used
-      if (p == ende) return;
-    } else {
-      char* into = texte_.Room(static_cast<std::size_t>(ende - p));
-      while (p != ende && !IstTrenner(*p)) *into++ = static_cast<char>(tabelle[*p++]);
-      texte_.SetEnd(into);
-      if (p == ende) return;
-      // The end of a stored field, the most frequent separator, in line.
-      if (*p == '\t') {
-        ++p;
-        ende_[felder_++] = texte_.size();
-        ++feld_;
-        continue;
-      }
-    }
-    FeldEnde(static_cast<char>(*p++));
+ImportParser::ImportParser(Events& events, std::string datei)
+    : events_(events), datei_(std::move(datei)) {}
+
+void ImportParser::Lies(std::string_view bytes, const Tabelle& tabelle) {
+  while (!bytes.empty()) {
+    const ImportDecoder::Piece stueck = decoder_.Next(bytes);
+    Saetze(stueck.text, stueck.decoded ? kUnveraendert : tabelle);
+    if (stueck.problem != ImportDecoder::Problem::kNone)
+      throw EImportError(datei_, Grund(stueck.problem), zeilenEnden_ + 1, stueck.character);
   }
+}
+
+void ImportParser::Ende() { KursAbschliessen(); }
+
+void ImportParser::Saetze(std::string_view text, const Tabelle& tabelle) {
+  const auto* p = reinterpret_cast<const Byte*>(text.data());
+  const auto* const ende = p + text.size();
+  while (p != ende) {
+    switch (zustand_) {
+      case Zustand::kNachCr:
+        zustand_ = Zustand::kSchluessel;
+        if (*p == '\n') ++p;
+        continue;
+      case Zustand::kSchluessel:
+        p = ImSchluessel(p, ende, tabelle);
+        break;
+      case Zustand::kText:
+        p = ImText(p, ende, tabelle);
+        break;
+      case Zustand::kUngenutzt:
+        p = BisZu(kFeldende, p, ende);
+        break;
+      case Zustand::kRest:
+        p = BisZu(kZeilenende, p, ende);
+        break;
+    }
+    if (p == ende) return;
+    Trenner(*p++);
+  }
+}
+
+const ImportParser::Byte* ImportParser::ImSchluessel(const Byte* p, const Byte* ende,
+                                                     const Tabelle& tabelle) {
+  if (!anderer_) {
+    // Compared with the current course's key as it comes.
+    const auto* alt = reinterpret_cast<const Byte*>(schluessel_.data());
+    const auto* const altEnde = alt + schluessel_.size();
+    alt += gleicheBytes_;
+    const Byte* const anfang = p;
+    while (p != ende && !kFeldende[*p] && alt != altEnde && *alt == tabelle[*p]) {
+      ++alt;
+      ++p;
+    }
+    gleicheBytes_ += static_cast<std::size_t>(p - anfang);
+    if (p == ende || kFeldende[*p]) return p;
+    Abweichung(gleicheBytes_);
+  }
+  char* into = schluessel_.Room(static_cast<std::size_t>(ende - p));
+  while (p != ende && !kFeldende[*p]) *into++ = static_cast<char>(tabelle[*p++]);
+  schluessel_.SetEnd(into);
+  return p;
+}
+
+const ImportParser::Byte* ImportParser::ImText(const Byte* p, const Byte* ende,
+                                               const Tabelle& tabelle) {
+  char* into = texte_.Room(static_cast<std::size_t>(ende - p));
+  while (p != ende && !kFeldende[*p]) *into++ = static_cast<char>(tabelle[*p++]);
+  texte_.SetEnd(into);
+  return p;
+}
+
+const ImportParser::Byte* ImportParser::BisZu(const Klassen& klassen, const Byte* p,
+                                              const Byte* ende) {
+  while (p != ende && !klassen[*p]) ++p;
+  return p;
+}
+
+void ImportParser::Trenner(Byte trenner) {
+  if (trenner == 0) throw EImportError(datei_, EImportError::Reason::kNoText, zeilenEnden_ + 1);
+  switch (zustand_) {
+    case Zustand::kSchluessel:
+      SchluesselEnde();
+      break;
+    case Zustand::kUngenutzt:
+      zustand_ = Zustand::kText;
+      break;
+    case Zustand::kText:
+      textEnden_[textAnzahl_++] = texte_.size();
+      if (feld_ == 10) zustand_ = Zustand::kRest;
+      break;
+    case Zustand::kRest:
+    case Zustand::kNachCr:
+      break;
+  }
+  if (feld_ <= 10) ++feld_;
+  if (trenner == '\t') return;
+  // The record's end: the next record starts with its key, which may repeat
+  // the course's.
+  ++zeilenEnden_;
+  feld_ = 1;
+  gleicheBytes_ = 0;
+  anderer_ = false;
+  zustand_ = trenner == '\r' ? Zustand::kNachCr : Zustand::kSchluessel;
+}
+
+void ImportParser::SchluesselEnde() {
+  if (!anderer_ && gleicheBytes_ == schluessel_.size()) {
+    mehrfach_ = true;
+    events_.KursMehrfach();
+    zustand_ = Zustand::kRest;
+    return;
+  }
+  if (!anderer_) Abweichung(gleicheBytes_);  // a key that ended early
+  schluessel_.Fit(kBehalten);
+  texte_.Clear(kBehalten);
+  textAnzahl_ = 0;
+  kursOffen_ = true;
+  mehrfach_ = false;
+  events_.KursGeoeffnet();
+  zustand_ = Zustand::kUngenutzt;
 }
 
 void ImportParser::Abweichung(std::size_t gleich) {
   schluessel_.Shorten(gleich);
-  abweichend_ = true;
+  anderer_ = true;
   KursAbschliessen();
 }
 
@@ -81,47 +180,14 @@ void ImportParser::KursAbschliessen() {
   kursOffen_ = false;
   events_.KursVollstaendig(Texte(), mehrfach_);
   texte_.Clear(kBehalten);
-  felder_ = 0;
+  textAnzahl_ = 0;
 }
-
-void ImportParser::FeldEnde(char trenner) {
-  if (feld_ <= 10) ++feld_;
-  if (feld_ == 1) {
-    SchluesselEnde();
-  } else if (speichern_ && feld_ >= 3 && feld_ <= 10) {
-    ende_[felder_++] = texte_.size();
-  }
-  if (trenner == '\r') {
-    feld_ = 0;
-    nachCr_ = true;
-    verglichen_ = 0;
-    abweichend_ = !hatKurs_;
-  }
-}
-
-void ImportParser::SchluesselEnde() {
-  if (!abweichend_ && verglichen_ == schluessel_.size()) {
-    speichern_ = false;
-    mehrfach_ = true;
-    events_.KursMehrfach();
-    return;
-  }
-  if (!abweichend_) Abweichung(verglichen_);  // a key that ended early
-  schluessel_.Fit(kBehalten);
-  texte_.Clear(kBehalten);
-  felder_ = 0;
-  hatKurs_ = kursOffen_ = speichern_ = true;
-  mehrfach_ = false;
-  events_.KursGeoeffnet();
-}
-
-void ImportParser::Ende() { KursAbschliessen(); }
 
 TKursTexte ImportParser::Texte() const {
   TKursTexte texte;
   std::size_t anfang = 0;
   for (std::size_t i = 0; i < texte.size(); ++i) {
-    const std::size_t ende = i < felder_ ? ende_[i] : anfang;
+    const std::size_t ende = i < textAnzahl_ ? textEnden_[i] : anfang;
     texte[i] = std::string_view(texte_.data() + anfang, ende - anfang);
     anfang = ende;
   }

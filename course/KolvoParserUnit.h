@@ -3,16 +3,23 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "KolvoBytesUnit.h"
+#include "KolvoDecoderUnit.h"
 #include "KolvoKursUnit.h"
 
 // The rules of the import file, in one place for the course list and for the
-// course-by-course conversion: records end with CR (an LF right after it is
-// skipped), fields with TAB; consecutive records with the same key (field 1)
-// make up one course; fields 3 to 10 of a course's first record give its
-// texts; every other field is skipped, not collected.
+// course-by-course conversion:
+//
+// - The text is decoded as ImportDecoder finds it encoded. A NUL byte means
+//   the file is no text at all.
+// - Records end with CR, with CR LF, or with LF alone; fields end with TAB.
+// - Consecutive records with the same key (field 1) make up one course.
+//   Fields 3 to 10 of a course's first record give its texts; every other
+//   field, and every later record of the course, is skipped, not collected.
+//   Bytes that no separator ends are dropped.
 //
 // The parser is fed the bytes of the file in pieces of any size and says what
 // they mean through Events, each at the byte that decides it. It holds the
@@ -35,14 +42,19 @@ class ImportParser {
     ~Events() = default;
   };
 
-  explicit ImportParser(Events& events) : events_(events) {}
+  // `datei` names the file in the messages of its failures.
+  ImportParser(Events& events, std::string datei);
 
   ImportParser(const ImportParser&) = delete;
   ImportParser& operator=(const ImportParser&) = delete;
 
-  // The next bytes of the file, untranslated. `tabelle` translates every byte
-  // the parser keeps, the keys' and the texts', as TBuffer::LiesZeichen would
-  // (TBuffer::Zeichentabelle); skipped fields are never looked up.
+  // The next bytes of the file, as they stand in it. `tabelle` translates the
+  // bytes of a single-byte file that the parser keeps, the keys' and the
+  // texts', as TBuffer::LiesZeichen would (TBuffer::Zeichentabelle); skipped
+  // fields are never looked up. Raises EImportError, naming the file and the
+  // line, for a file that is no text or not in one encoding, and for a
+  // character that the export cannot hold; the events up to that line have
+  // been given.
   void Lies(std::string_view bytes, const std::array<std::uint8_t, 256>& tabelle);
   // The file has ended: the open course, if any, is complete. Bytes that no
   // separator ended are dropped.
@@ -55,25 +67,50 @@ class ImportParser {
   TKursTexte Texte() const;
 
  private:
-  void FeldEnde(char trenner);
+  using Tabelle = std::array<std::uint8_t, 256>;
+  using Klassen = std::array<bool, 256>;  // the bytes a scan stops at
+  using Byte = std::uint8_t;
+
+  // Where in a record the next byte stands. Each state has a function that
+  // reads on to the next separator and returns where it stopped.
+  enum class Zustand {
+    kSchluessel,  // in field 1, the key
+    kUngenutzt,   // in field 2, which no course uses
+    kText,        // in fields 3 to 10 of a course's first record: kept
+    kRest,        // in a record of which nothing but its end matters any more
+    kNachCr,      // right after a CR, where an LF still belongs to the record's end
+  };
+
+  void Saetze(std::string_view text, const Tabelle& tabelle);
+  const Byte* ImSchluessel(const Byte* p, const Byte* ende, const Tabelle& tabelle);
+  const Byte* ImText(const Byte* p, const Byte* ende, const Tabelle& tabelle);
+  static const Byte* BisZu(const Klassen& klassen, const Byte* p, const Byte* ende);
+
+  // A separator (or a NUL byte) ends the field being read.
+  void Trenner(Byte trenner);
   void SchluesselEnde();
+  // The record's key differs from the current course's after `gleich` bytes.
   void Abweichung(std::size_t gleich);
   void KursAbschliessen();
 
   Events& events_;
-  int feld_ = 0;          // separators met in the current record, at most 11
-  bool nachCr_ = false;   // the last byte was a CR
-  bool hatKurs_ = false;  // a course has begun; the first record always opens one
+  const std::string datei_;
+  ImportDecoder decoder_;
+  Zustand zustand_ = Zustand::kSchluessel;
+  int feld_ = 1;  // the number of the field being read, 1 for the key; 11 for any later
+  std::int64_t zeilenEnden_ = 0;  // records ended so far, for messages
   bool kursOffen_ = false;
   bool mehrfach_ = false;
-  bool speichern_ = false;  // the current record opened the current course
   // The current course's key. While a record's key is read it is compared
   // here as it comes; from the first byte that differs the new key replaces
   // it in place, so a key is never held twice.
   GrowingBytes schluessel_;
-  std::size_t verglichen_ = 0;         // bytes of the record's key equal so far
-  bool abweichend_ = true;             // the record's key already differs
-  GrowingBytes texte_;                 // fields 3 to 10 of the first record, back to back
-  std::array<std::size_t, 8> ende_{};  // where each of the fields ended in texte_
-  std::size_t felder_ = 0;             // how many of them have ended
+  std::size_t gleicheBytes_ = 0;  // bytes of the record's key equal to the course's so far
+  // The record's key already differs from the course's. The first record's
+  // does, since there is no course before it; every later record starts out
+  // as a possible repeat.
+  bool anderer_ = true;
+  GrowingBytes texte_;                      // the kept fields 3 to 10, back to back
+  std::array<std::size_t, 8> textEnden_{};  // where each kept field ended in texte_
+  std::size_t textAnzahl_ = 0;              // how many kept fields have ended
 };

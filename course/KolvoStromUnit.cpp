@@ -29,7 +29,7 @@ class LineWriter final : public ImportParser::Events {
 std::int64_t KurseStroemen(TBuffer& importPuffer, TBuffer& exportPuffer) {
   exportPuffer.SchreibZeile(Kopfzeile);
   LineWriter schreiber(exportPuffer);
-  ImportParser parser(schreiber);
+  ImportParser parser(schreiber, importPuffer.Name());
   importPuffer.Rewind();
   const std::int64_t groesse = importPuffer.Size();  // -1: to the end of standard input
   while (groesse < 0 || importPuffer.Position() < groesse) {

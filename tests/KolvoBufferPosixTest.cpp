@@ -260,12 +260,27 @@ TEST(TBuffer, AFailedWriteLeavesTheEarlierFileAndNoTemporaryFile) {
   EXPECT_EQ(dir.Listing(), "export.txt ");
 }
 
-TEST(TBuffer, APipeIsWrittenInPlaceButNeverRead) {
+TEST(TBuffer, APipeIsReadToItsEndAndWrittenInPlace) {
   TempDir dir;
   const std::string rohr = dir / "rohr";
   ASSERT_EQ(mkfifo(rohr.c_str(), 0600), 0);
-  EXPECT_EQ(MessageOf([&] { TBuffer(rohr, TBuffer::Mode::Read); }),
-            OpenMessage(rohr, "Der Name bezeichnet keine gewöhnliche Datei"));
+
+  // Read like standard input: its size unknown, its bytes to their end, even
+  // when its writer comes only after the stream has opened it.
+  const std::string bytes = "A\t\t1\rB\t\t2\r";
+  std::thread schreiber([&] {
+    const int fd = open(rohr.c_str(), O_WRONLY);
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+  });
+  {
+    TBuffer puffer(rohr, TBuffer::Mode::Read);
+    EXPECT_EQ(puffer.Size(), -1);
+    std::string gelesen;
+    for (std::string_view stueck; !(stueck = puffer.LiesBytes(3)).empty();) gelesen += stueck;
+    EXPECT_EQ(gelesen, bytes);
+  }
+  schreiber.join();
 
   // A reader at the other end, ready before the stream opens its end.
   std::promise<void> bereit;

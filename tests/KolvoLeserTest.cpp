@@ -91,15 +91,13 @@ TEST(KurseEinlesen, RecordsBecomeCourses) {
        {"3|4|5|6|7|8|9|"}},
       {"last record without CR loses its last field", "A\t2\t3\t4", {"3|||||||"}},
       {"trailing bytes open no course", "A\t\t1\rB", {"1|||||||"}},
-      {"LF inside a field is content", "A\t\tx\ny\r", {"x\ny|||||||"}},
-      {"LF before CR is content", "A\t\t1\n\r", {"1\n|||||||"}},
+      {"LF alone ends a record", "A\t\tx\ny\r", {"x|||||||", kLeer}},
+      {"LF lines read like CR", "A\t\t1\nA\t\t2\nB\n", {"*1|||||||", kLeer}},
+      {"LF CR are two ends", "A\t\t1\n\r", {"1|||||||", kLeer}},
       {"CR LF reads like CR", "A\t\t1\r\nA\t\t2\r\nB\r\n", {"*1|||||||", kLeer}},
       {"empty CR LF lines", "A\r\n\r\n\r\n", {kLeer, "*" + kLeer}},
       {"keys differ by case", "a\rA\r", {kLeer, kLeer}},
       {"keys differ by a trailing blank", "A\rA \r", {kLeer, kLeer}},
-      {"NUL bytes are content",
-       std::string("\0\t\t\0x\r\0\r", 8),
-       {"*" + std::string("\0x", 2) + "|||||||"}},
       {"Mac umlauts", "K\t\t\x80\x9A\xA7\t\x8E\r", {"\xC4\xF6\xDF|\x8E||||||"}},
   };
   for (const auto& fall : faelle) {

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "KolvoFileUnit.h"
 #include "KolvoLeserUnit.h"
 #include "KolvoSchreiberUnit.h"
 #include "KolvoStromUnit.h"
@@ -14,41 +15,53 @@
 
 namespace {
 
+// What a conversion gave: the courses and the export, or the message of its
+// failure.
 struct Export {
-  std::int64_t kurse;
+  std::int64_t kurse = 0;
   std::string bytes;
+  std::string fehler;
 };
 
 // The list path: the whole file into the list, every course converted, the
 // list written.
 Export UeberDieListe(const TempDir& dir, bool umlaute, std::int64_t block) {
   TKursListe liste;
-  {
-    TBuffer puffer(dir / "import.txt", TBuffer::Mode::Read, SystemFiles(), block);
-    puffer.SetUmlaute(umlaute);
-    ImportReceiver still;
-    KurseEinlesen(puffer, liste, still);
-  }
-  for (TKurs& kurs : liste) kurs.Wandeln();
-  TBuffer puffer(dir / "liste.txt", TBuffer::Mode::Create);
-  ExportReceiver still;
-  KurseSchreiben(puffer, liste, still);
-  puffer.Commit();
-  return {static_cast<std::int64_t>(liste.size()), ReadFile(dir / "liste.txt")};
+  Export ergebnis;
+  ergebnis.fehler = MessageOf([&] {
+    {
+      TBuffer puffer(dir / "import.txt", TBuffer::Mode::Read, SystemFiles(), block);
+      puffer.SetUmlaute(umlaute);
+      ImportReceiver still;
+      KurseEinlesen(puffer, liste, still);
+    }
+    for (TKurs& kurs : liste) kurs.Wandeln();
+    TBuffer puffer(dir / "liste.txt", TBuffer::Mode::Create);
+    ExportReceiver still;
+    KurseSchreiben(puffer, liste, still);
+    puffer.Commit();
+    ergebnis = {static_cast<std::int64_t>(liste.size()), ReadFile(dir / "liste.txt"), ""};
+  });
+  return ergebnis;
 }
 
 Export Stroemend(const TempDir& dir, bool umlaute, std::int64_t block) {
-  TBuffer importPuffer(dir / "import.txt", TBuffer::Mode::Read, SystemFiles(), block);
-  importPuffer.SetUmlaute(umlaute);
-  TBuffer exportPuffer(dir / "strom.txt", TBuffer::Mode::Create);
-  const std::int64_t kurse = KurseStroemen(importPuffer, exportPuffer);
-  exportPuffer.Commit();
-  EXPECT_EQ(importPuffer.Position(), importPuffer.Size());
-  return {kurse, ReadFile(dir / "strom.txt")};
+  Export ergebnis;
+  ergebnis.fehler = MessageOf([&] {
+    TBuffer importPuffer(dir / "import.txt", TBuffer::Mode::Read, SystemFiles(), block);
+    importPuffer.SetUmlaute(umlaute);
+    TBuffer exportPuffer(dir / "strom.txt", TBuffer::Mode::Create);
+    const std::int64_t kurse = KurseStroemen(importPuffer, exportPuffer);
+    exportPuffer.Commit();
+    EXPECT_EQ(importPuffer.Position(), importPuffer.Size());
+    ergebnis = {kurse, ReadFile(dir / "strom.txt"), ""};
+  });
+  return ergebnis;
 }
 
 // Both paths on the same bytes, with the translation on and off, and with
-// import blocks small enough to put block borders anywhere.
+// import blocks small enough to put block borders anywhere: the same export,
+// or the same failure.
 void VergleicheBeidePfade(const std::string& bytes, std::initializer_list<std::int64_t> bloecke = {
                                                         1, 7, TBuffer::kBlockSize}) {
   TempDir dir;
@@ -58,6 +71,7 @@ void VergleicheBeidePfade(const std::string& bytes, std::initializer_list<std::i
       SCOPED_TRACE("Umlaute " + std::to_string(umlaute) + ", Block " + std::to_string(block));
       const Export liste = UeberDieListe(dir, umlaute, block);
       const Export strom = Stroemend(dir, umlaute, block);
+      ASSERT_EQ(strom.fehler, liste.fehler);
       EXPECT_EQ(strom.kurse, liste.kurse);
       ASSERT_EQ(strom.bytes, liste.bytes);
     }
@@ -84,7 +98,15 @@ TEST(KurseStroemen, WritesTheListPathsExportByteForByte) {
       {"LF inside fields and keys", "A\t\tx\ny\r\nA\r\n\nA\r"},
       {"CR LF lines", "A\t\t1\r\nA\t\t2\r\nB\r\n\r\n\r\n"},
       {"CR CR LF", "A\r\r\nA\r"},
-      {"NUL bytes", std::string("\0\t\t\0x\r\0\r", 8)},
+      {"LF lines", "A\t\t1\nA\t\t2\nB\n\n\nC\t\tx\ny\n"},
+      {"NUL bytes", std::string("A\t\t1\r\0\t\t\0x\r\0\r", 12)},
+      {"UTF-8", "K\t\t\xC3\xA4\xE2\x82\xAC\t\x8E\r\xC3\x84\t\t1\r"},
+      {"UTF-8 with a mark and CR LF", "\xEF\xBB\xBFK\t\tM\xC3\xBCller\r\nK\r\n"},
+      {"UTF-8, later not", "K\t\t\xC3\xA4\rL\t\t\x9F\r"},
+      {"a character Windows-1252 lacks", "K\t\t1\rL\t\t\xCE\xA9\r"},
+      {"UTF-16 LE", std::string("\xFF\xFEK\0\t\0\t\0\xFC\0\r\0\n\0", 16)},
+      {"UTF-16 BE", std::string("\xFE\xFF\0K\0\t\0\t\x20\xAC\0\r", 12)},
+      {"UTF-16 with half a pair", std::string("\xFF\xFEK\0\r\0\x3D\xD8\r\0", 10)},
       {"Mac and Windows umlauts", "K\t\t\x80\x9A\xA7\t\x8E\xC4\r\xC4\t\t1\r\x80\t\t2\r"},
       {"semicolons and quotes", "A\t\t\"x\t;\t\"\t;\r"},
       {"long keys and texts across blocks",
@@ -94,6 +116,176 @@ TEST(KurseStroemen, WritesTheListPathsExportByteForByte) {
   for (const auto& fall : faelle) {
     SCOPED_TRACE(fall.name);
     VergleicheBeidePfade(fall.datei);
+  }
+}
+
+// The import as text: the Mac Roman umlauts that the sample holds, and ASCII.
+std::u32string AusMacRoman(const std::string& bytes) {
+  std::u32string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    switch (byte) {
+      case 0x8A:
+        text += U'\u00E4';
+        break;  // ä
+      case 0x9A:
+        text += U'\u00F6';
+        break;  // ö
+      case 0x9F:
+        text += U'\u00FC';
+        break;  // ü
+      case 0xA7:
+        text += U'\u00DF';
+        break;  // ß
+      default:
+        EXPECT_LT(byte, 0x80);
+        text += byte;
+    }
+  }
+  return text;
+}
+
+std::u32string MitZeilenende(const std::u32string& text, const std::u32string& ende) {
+  std::u32string mit;
+  for (const char32_t c : text) mit += c == U'\r' ? ende : std::u32string(1, c);
+  return mit;
+}
+
+std::string Ersetze(std::string bytes, char alt, const std::string& neu) {
+  std::string ersetzt;
+  for (const char c : bytes) ersetzt += c == alt ? neu : std::string(1, c);
+  return ersetzt;
+}
+
+// Only characters of the first 256 code points.
+std::string Windows1252(const std::u32string& text) {
+  std::string bytes;
+  for (const char32_t c : text) bytes += static_cast<char>(c);
+  return bytes;
+}
+
+std::string Utf8(const std::u32string& text) {
+  std::string bytes;
+  for (const char32_t c : text) {
+    if (c < 0x80) {
+      bytes += static_cast<char>(c);
+    } else if (c < 0x800) {
+      bytes += static_cast<char>(0xC0 | c >> 6);
+      bytes += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      bytes += static_cast<char>(0xE0 | c >> 12);
+      bytes += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      bytes += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      bytes += static_cast<char>(0xF0 | c >> 18);
+      bytes += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      bytes += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      bytes += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return bytes;
+}
+
+// With its byte-order mark. A code point beyond U+FFFF becomes a surrogate
+// pair; a lone surrogate (U+D800 to U+DFFF) stays one unit.
+std::string Utf16(const std::u32string& text, bool little) {
+  std::string bytes;
+  const auto unit = [&bytes, little](char32_t u) {
+    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+    bytes += little ? low : high;
+    bytes += little ? high : low;
+  };
+  unit(0xFEFF);
+  for (const char32_t c : text) {
+    if (c >= 0x10000) {
+      unit(0xD800 + ((c - 0x10000) >> 10));
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      unit(c);
+    }
+  }
+  return bytes;
+}
+
+const std::string kBeispiel = ReadFile(std::string(KOLVO_SOURCE_DIR) + "/beispiel/kurse.txt");
+
+// An office opens the timetable program's export in an editor and saves it
+// again: whatever the editor made of line ends and encoding, the export holds
+// the same bytes as that of the original read with the umlaut translation.
+TEST(KurseStroemen, AnImportSavedAgainGivesTheSameCourses) {
+  const std::u32string text = AusMacRoman(kBeispiel);
+  const std::u32string lf = MitZeilenende(text, U"\n"), crlf = MitZeilenende(text, U"\r\n");
+  const struct Fall {
+    const char* gesichert;
+    std::string bytes;
+    bool umlaute;
+  } faelle[] = {
+      {"as the timetable program wrote it", kBeispiel, true},
+      {"with LF line ends", Ersetze(kBeispiel, '\r', "\n"), true},
+      {"with CR LF line ends", Ersetze(kBeispiel, '\r', "\r\n"), true},
+      {"in Windows-1252, read without the translation", Windows1252(crlf), false},
+      {"in UTF-8 (Notepad's default)", Utf8(crlf), true},
+      {"in UTF-8 by a Mac editor, read without the translation", Utf8(lf), false},
+      {"in UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + Utf8(crlf), true},
+      {"in UTF-16 LE (Notepad's Unicode)", Utf16(crlf, true), true},
+      {"in UTF-16 BE", Utf16(text, false), false},
+  };
+  TempDir dir;
+  WriteFile(dir / "import.txt", kBeispiel);
+  const Export original = UeberDieListe(dir, true, TBuffer::kBlockSize);
+  ASSERT_EQ(original.kurse, 6);
+  for (const auto& fall : faelle) {
+    WriteFile(dir / "import.txt", fall.bytes);
+    for (const std::int64_t block : {1, 7, 256}) {
+      SCOPED_TRACE(std::string(fall.gesichert) + ", Block " + std::to_string(block));
+      for (const Export& ergebnis :
+           {UeberDieListe(dir, fall.umlaute, block), Stroemend(dir, fall.umlaute, block)}) {
+        EXPECT_EQ(ergebnis.fehler, "");
+        EXPECT_EQ(ergebnis.bytes, original.bytes);
+      }
+    }
+  }
+}
+
+// No export is made of bytes that are no text, or no text that the export can
+// hold; the message names the file and, where it can, the line.
+TEST(KurseStroemen, AFileThatIsNoTextForTheExportIsRefused) {
+  const std::u32string crlf = MitZeilenende(AusMacRoman(kBeispiel), U"\r\n");
+  std::string nulInZeile5 = kBeispiel;
+  nulInZeile5.insert(nulInZeile5.find("5\tSp") + 1, 1, '\0');
+  const struct Fall {
+    const char* datei;
+    std::string bytes;
+    std::string meldung;  // after "Die Datei <full path>"
+  } faelle[] = {
+      {"a sparse file", std::string(5000, '\0'), " ist keine Textdatei"},
+      {"a program", std::string("MZ\x90\0\x03\0\0\0\x04\0\0\0\xFF\xFF\0\0", 16),
+       " ist keine Textdatei"},
+      {"UTF-16 without its mark", Utf16(crlf, true).substr(2), " ist keine Textdatei"},
+      {"a NUL byte in line 5", nulInZeile5, " ist keine Textdatei"},
+      {"UTF-8, then a Mac Roman umlaut", Utf8(crlf) + "7\t\tM\x9Fller\r\n",
+       " ist nicht einheitlich kodiert: Zeile 9 ist kein UTF-8 wie der Text davor"},
+      {"a Greek letter", Utf8(crlf + U"7\t\t\u03A9\r\n"),
+       " enthält in Zeile 9 das Zeichen \"\u03A9\" (U+03A9), das die Kursdatei für ASD-PC nicht "
+       "aufnehmen kann"},
+      {"an emoji in UTF-16", Utf16(crlf + U"7\t\t\U0001F600\r\n", true),
+       " enthält in Zeile 9 das Zeichen \"\U0001F600\" (U+1F600), das die Kursdatei für ASD-PC "
+       "nicht aufnehmen kann"},
+      {"half a surrogate pair", Utf16(crlf + U"7\t\t\xD83Dx\r\n", false),
+       " enthält in Zeile 9 ein ungültiges UTF-16-Zeichen"},
+  };
+  TempDir dir;
+  for (const auto& fall : faelle) {
+    WriteFile(dir / "import.txt", fall.bytes);
+    for (const std::int64_t block : {1, 7, 256}) {
+      SCOPED_TRACE(std::string(fall.datei) + ", Block " + std::to_string(block));
+      for (const bool umlaute : {false, true}) {
+        for (const Export& ergebnis :
+             {UeberDieListe(dir, umlaute, block), Stroemend(dir, umlaute, block)}) {
+          EXPECT_EQ(ergebnis.fehler, "Die Datei " + FullPath(dir / "import.txt") + fall.meldung);
+        }
+      }
+    }
   }
 }
 

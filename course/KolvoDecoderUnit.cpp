@@ -1,0 +1,223 @@
+#include "KolvoDecoderUnit.h"
+
+#include <utility>
+
+namespace {
+
+// The decoded text of one piece is at most as long as the piece; a buffer
+// that a huge piece made larger than this is given back.
+constexpr std::size_t kKeep = std::size_t{1} << 20;
+
+// The length of the UTF-8 sequence that `lead` starts; 0 when it starts none.
+std::size_t SequenceLength(std::uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// Whether `byte` may stand at `index` (from 1) in the sequence that `lead`
+// starts. The narrower ranges after four leads keep out overlong forms,
+// surrogates and code points beyond U+10FFFF.
+bool Continues(std::uint8_t lead, std::size_t index, std::uint8_t byte) {
+  std::uint8_t low = 0x80, high = 0xBF;
+  if (index == 1) {
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  }
+  return byte >= low && byte <= high;
+}
+
+char32_t CodePoint(const std::uint8_t* sequence, std::size_t length) {
+  char32_t character = sequence[0] & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) character = (character << 6) | (sequence[i] & 0x3F);
+  return character;
+}
+
+// The characters of Windows-1252 between 0x80 and 0x9F; below and above
+// them its bytes are those of the first 256 code points.
+constexpr std::pair<char32_t, std::uint8_t> kWindows1252[] = {
+    {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86},
+    {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C},
+    {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95},
+    {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B},
+    {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F},
+};
+
+// The Windows-1252 byte of `character`, or -1.
+int Windows1252(char32_t character) {
+  if (character < 0x80 || (character >= 0xA0 && character <= 0xFF))
+    return static_cast<int>(character);
+  for (const auto& [code, byte] : kWindows1252) {
+    if (code == character) return byte;
+  }
+  return -1;
+}
+
+}  // namespace
+
+ImportDecoder::Piece ImportDecoder::Next(std::string_view& bytes) {
+  switch (encoding_) {
+    case Encoding::kUndecided:
+      return Decide(bytes);
+    case Encoding::kSingleByte: {
+      const Piece piece{bytes, false, Problem::kNone, 0};
+      bytes = {};
+      return piece;
+    }
+    case Encoding::kUtf8:
+      return DecodeUtf8(bytes);
+    case Encoding::kUtf16Le:
+    case Encoding::kUtf16Be:
+      return DecodeUtf16(bytes);
+  }
+  return Text();
+}
+
+ImportDecoder::Piece ImportDecoder::Decide(std::string_view& bytes) {
+  if (pendingCount_ == 0) {
+    // Plain ASCII reads the same in every encoding, and decides nothing.
+    std::size_t ascii = 0;
+    while (ascii < bytes.size() && static_cast<std::uint8_t>(bytes[ascii]) < 0x80) ++ascii;
+    if (ascii > 0) {
+      const Piece piece{bytes.substr(0, ascii), false, Problem::kNone, 0};
+      bytes.remove_prefix(ascii);
+      taken_ += static_cast<std::int64_t>(ascii);
+      return piece;
+    }
+  }
+  out_.Clear(kKeep);
+  Gather(bytes, 1);
+  const std::uint8_t first = pending_[0];
+  if (taken_ == 0 && (first == 0xFF || first == 0xFE)) {
+    if (!Gather(bytes, 2)) return Text();
+    const std::uint8_t second = pending_[1];
+    if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF)) {
+      encoding_ = first == 0xFF ? Encoding::kUtf16Le : Encoding::kUtf16Be;
+      pendingCount_ = 0;
+      return Text();
+    }
+  } else if (const std::size_t length = SequenceLength(first)) {
+    bool valid = true;
+    for (std::size_t i = 1; valid && i < length; ++i) {
+      if (!Gather(bytes, i + 1)) return Text();
+      valid = Continues(first, i, pending_[i]);
+    }
+    if (valid) {
+      encoding_ = Encoding::kUtf8;
+      pendingCount_ = 0;
+      const char32_t character = CodePoint(pending_, length);
+      const bool byteOrderMark = taken_ == 0 && character == 0xFEFF;
+      if (!byteOrderMark && !Put(character)) return Text(Problem::kUnmappable, character);
+      return Text();
+    }
+  }
+  // No UTF: the bytes gathered are text as they stand, and so is the rest.
+  encoding_ = Encoding::kSingleByte;
+  const Piece piece{std::string_view(reinterpret_cast<const char*>(pending_), pendingCount_), false,
+                    Problem::kNone, 0};
+  pendingCount_ = 0;
+  return piece;
+}
+
+ImportDecoder::Piece ImportDecoder::DecodeUtf8(std::string_view& bytes) {
+  out_.Clear(kKeep);
+  out_.Room(bytes.size() + 1);
+  // First the rest of a character that the last piece began.
+  if (pendingCount_ > 0) {
+    const std::size_t length = SequenceLength(pending_[0]);
+    while (pendingCount_ < length) {
+      if (bytes.empty()) return Text();
+      if (!Continues(pending_[0], pendingCount_, static_cast<std::uint8_t>(bytes[0])))
+        return Text(Problem::kNotUtf8);
+      Gather(bytes, pendingCount_ + 1);
+    }
+    pendingCount_ = 0;
+    const char32_t character = CodePoint(pending_, length);
+    if (!Put(character)) return Text(Problem::kUnmappable, character);
+  }
+
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  char* into = out_.data() + out_.size();
+  Problem problem = Problem::kNone;
+  char32_t character = 0;
+  while (p != end) {
+    if (*p < 0x80) {
+      *into++ = static_cast<char>(*p++);
+      continue;
+    }
+    const std::size_t length = SequenceLength(*p);
+    std::size_t valid = length == 0 ? 0 : 1;
+    while (valid > 0 && valid < length && p + valid != end && Continues(*p, valid, p[valid]))
+      ++valid;
+    if (valid == 0 || (valid < length && p + valid != end)) {
+      problem = Problem::kNotUtf8;
+      break;
+    }
+    if (valid < length) {  // the piece ends inside the character
+      for (std::size_t i = 0; i < valid; ++i) pending_[i] = p[i];
+      pendingCount_ = valid;
+      p = end;
+      break;
+    }
+    character = CodePoint(p, length);
+    const int byte = Windows1252(character);
+    if (byte < 0) {
+      problem = Problem::kUnmappable;
+      break;
+    }
+    *into++ = static_cast<char>(byte);
+    p += length;
+  }
+  out_.SetEnd(into);
+  bytes.remove_prefix(
+      static_cast<std::size_t>(p - reinterpret_cast<const std::uint8_t*>(bytes.data())));
+  return Text(problem, character);
+}
+
+ImportDecoder::Piece ImportDecoder::DecodeUtf16(std::string_view& bytes) {
+  out_.Clear(kKeep);
+  out_.Room(bytes.size() / 2 + 2);
+  const bool little = encoding_ == Encoding::kUtf16Le;
+  const auto unit = [this, little](std::size_t at) {
+    return little ? pending_[at] | pending_[at + 1] << 8 : pending_[at] << 8 | pending_[at + 1];
+  };
+  while (Gather(bytes, 2)) {
+    char32_t character = static_cast<char32_t>(unit(0));
+    if (character >= 0xD800 && character <= 0xDBFF) {
+      if (!Gather(bytes, 4)) break;
+      const auto low = static_cast<char32_t>(unit(2));
+      if (low < 0xDC00 || low > 0xDFFF) return Text(Problem::kBadUtf16);
+      character = 0x10000 + ((character - 0xD800) << 10) + (low - 0xDC00);
+    } else if (character >= 0xDC00 && character <= 0xDFFF) {
+      return Text(Problem::kBadUtf16);
+    }
+    pendingCount_ = 0;
+    if (!Put(character)) return Text(Problem::kUnmappable, character);
+  }
+  return Text();
+}
+
+bool ImportDecoder::Put(char32_t character) {
+  const int byte = Windows1252(character);
+  if (byte < 0) return false;
+  *out_.Room(1) = static_cast<char>(byte);
+  out_.SetEnd(out_.data() + out_.size() + 1);
+  return true;
+}
+
+bool ImportDecoder::Gather(std::string_view& bytes, std::size_t count) {
+  while (pendingCount_ < count) {
+    if (bytes.empty()) return false;
+    pending_[pendingCount_++] = static_cast<std::uint8_t>(bytes[0]);
+    bytes.remove_prefix(1);
+  }
+  return true;
+}
+
+ImportDecoder::Piece ImportDecoder::Text(Problem problem, char32_t character) {
+  return {std::string_view(out_.data(), out_.size()), true, problem, character};
+}
