@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -89,11 +91,15 @@ TEST(KolvoWandeln, FailuresKeepTheEarlierExport) {
   for (int i = 0; i < 20000; ++i) gross += std::to_string(i) + "\t\t2\t$GK$\tSchm\t\tD\t\t05a\t\r";
 
   WriteFile(dir / "gross.txt", gross);
+  WriteFile(dir / "leer.txt", std::string(40000, '\0'));  // as a sparse file reads
   const struct Fall {
     std::vector<std::string> args;
     rlim_t grenze;
     std::string err;
   } faelle[] = {
+      {{dir / "leer.txt", export_},
+       RLIM_INFINITY,
+       "Die Datei " + dir / "leer.txt" + " ist keine Textdatei.\n"},
       {{dir / "fehlt.txt", export_},
        RLIM_INFINITY,
        "Datei " + dir / "fehlt.txt" +
@@ -110,7 +116,7 @@ TEST(KolvoWandeln, FailuresKeepTheEarlierExport) {
     EXPECT_EQ(lauf.out, "");
     EXPECT_EQ(lauf.err, fall.err);
     EXPECT_EQ(ReadFile(export_), "alt");
-    EXPECT_EQ(dir.Listing(), "export.txt gross.txt ");
+    EXPECT_EQ(dir.Listing(), "export.txt gross.txt leer.txt ");
   }
   // The same files convert once the limit is gone.
   EXPECT_EQ(Wandle({dir / "gross.txt", export_}).exitCode, 0);
@@ -235,6 +241,34 @@ TEST(KolvoWandeln, ADashNamesStandardInputAndOutput) {
       EXPECT_EQ(ReadFile(dir / "export.txt"), fall.datei);
     }
   }
+}
+
+// A pipe given by name is read to its end, as standard input is: a FIFO in
+// the folder, the process substitution of a shell, /dev/stdin.
+TEST(KolvoWandeln, APipeByNameIsReadToItsEnd) {
+  TempDir dir;
+  const std::string beispiel = ReadFile(kBeispiel);
+  const std::string erwartet = ReadFile(kBeispielExport);
+  ASSERT_EQ(mkfifo((dir / "rohr").c_str(), 0600), 0);
+  const pid_t schreiber = fork();
+  if (schreiber == 0) {
+    WriteFile(dir / "rohr", beispiel);
+    _exit(0);
+  }
+  const Lauf fifo = Wandle({dir / "rohr", dir / "fifo.txt"});
+  waitpid(schreiber, nullptr, 0);
+  EXPECT_EQ(fifo.exitCode, 0) << fifo.err;
+  EXPECT_EQ(ReadFile(dir / "fifo.txt"), erwartet);
+
+  WriteFile(dir / "kurse.txt", beispiel);
+  const std::string befehl = "exec '" + std::string(KOLVO_WANDELN) + "' <(cat '" +
+                             dir / "kurse.txt" + "') '" + dir / "ersetzt.txt" + "'";
+  EXPECT_EQ(std::system(("bash -c \"" + befehl + "\" >/dev/null").c_str()), 0);
+  EXPECT_EQ(ReadFile(dir / "ersetzt.txt"), erwartet);
+
+  const Lauf stdin = WandleImStrom({"/dev/stdin", dir / "stdin.txt"}, beispiel);
+  EXPECT_EQ(stdin.exitCode, 0) << stdin.err;
+  EXPECT_EQ(ReadFile(dir / "stdin.txt"), erwartet);
 }
 
 TEST(KolvoWandeln, AnOutputPipeClosedEarlyIsAWriteError) {

@@ -15,9 +15,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QUrl>
 #include <csignal>
 
 #include "KolvoBufferUnit.h"
@@ -432,6 +434,62 @@ TEST_F(KolvoWindow, AFailedReadKeepsTheCoursesReadSoFar) {
 }
 
 #endif
+
+// A file dropped on the window is opened as if it had been chosen in the open
+// dialog; a drop of anything but one file is refused. A file that is no text
+// is refused like any file that cannot be read.
+TEST_F(KolvoWindow, ADroppedFileIsOpened) {
+  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  WriteFile(dir / "zwei.txt", ReadFile(kBeispiel));
+  WriteFile(dir / "leer.txt", std::string(3000, '\0'));
+  const auto url = [this](const char* name) {
+    return QUrl::fromLocalFile(QString::fromStdString(dir / name));
+  };
+  const auto drop = [this](const QList<QUrl>& urls, const QString& text = QString()) {
+    QMimeData data;
+    if (!urls.isEmpty()) data.setUrls(urls);
+    if (!text.isEmpty()) data.setText(text);
+    QDragEnterEvent enter(QPoint(150, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(150, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &drop);
+    QApplication::processEvents();  // the open, which comes after the drop
+    return drop.isAccepted();
+  };
+
+  EXPECT_FALSE(drop({url("kurse.txt"), url("zwei.txt")}));
+  EXPECT_FALSE(drop({QUrl::fromLocalFile(QString::fromStdString(dir.path()))}));
+  EXPECT_FALSE(drop({}, "kurse.txt"));
+  EXPECT_EQ(Text("ImpFeld"), "Datei");
+  EXPECT_EQ(Buttons(), "1001");
+
+  EXPECT_TRUE(drop({url("kurse.txt")}));
+  EXPECT_EQ(Text("ImpFeld"), "kurse.txt");
+  EXPECT_EQ(Text("WandMaxFeld"), "6");
+  EXPECT_EQ(Buttons(), "1101");
+  EXPECT_TRUE(Held(dir / "kurse.txt"));
+  // The open dialog proposes the dropped file next.
+  std::string vorgeschlagen;
+  driver.Then([&vorgeschlagen](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    vorgeschlagen = dialog->selectedFiles().value(0).toStdString();
+    dialog->reject();
+  });
+  Button("OeffnenButton")->click();
+  EXPECT_EQ(vorgeschlagen, dir / "kurse.txt");
+  Convert();
+  Save(dir.path(), "export.txt");
+  EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kBeispielExport));
+
+  Answer();
+  EXPECT_TRUE(drop({url("leer.txt")}));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0],
+            "Kolvo 2014|critical|OK,|Die Datei " + dir / "leer.txt" + " ist keine Textdatei.");
+  EXPECT_EQ(Text("ImpFeld"), "leer.txt");
+  EXPECT_EQ(Buttons(), "1111");  // as before the drop
+}
 
 TEST_F(KolvoWindow, AFailedSaveLeavesTheEarlierExport) {
   WriteFile(dir / "kurse.txt", Datensaetze(20000));

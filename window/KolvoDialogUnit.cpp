@@ -96,3 +96,9 @@ QString KolvoFileChooser::Choose(QWidget* parent) {
   last_ = dialog.selectedFiles().value(0);
   return last_;
 }
+
+void KolvoFileChooser::Remember(const QString& path) {
+  const QFileInfo file(path);
+  last_ = file.absoluteFilePath();
+  folder_ = file.absolutePath();
+}

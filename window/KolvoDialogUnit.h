@@ -33,6 +33,9 @@ class KolvoFileChooser {
   // the folder visited last; the full path of the chosen file, or an empty
   // text when the user cancelled.
   QString Choose(QWidget* parent);
+  // Takes `path` as if it had been chosen: the dialog proposes it next time,
+  // in its folder.
+  void Remember(const QString& path);
 
  private:
   QFileDialog::AcceptMode mode_;

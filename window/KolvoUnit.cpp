@@ -2,10 +2,13 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QScreen>
 #include <climits>
@@ -34,6 +37,15 @@ void Show(QLabel* label, const QString& text) {
 }
 
 QString FileNameOnly(const QString& path) { return QFileInfo(path).fileName(); }
+
+// The one file that a drag carries, or an empty text when it carries anything
+// else: text, several files, a folder, something that is no local file.
+QString OneFile(const QMimeData* data) {
+  if (data == nullptr || data->urls().size() != 1) return QString();
+  const QString path = data->urls().front().toLocalFile();
+  if (path.isEmpty() || QFileInfo(path).isDir()) return QString();
+  return path;
+}
 
 // Qt gives a window of the plain widget class the role of a client area; a
 // screen reader should meet this one as the window it is.
@@ -84,6 +96,7 @@ TKolvoForm::TKolvoForm(QWidget* parent)
   ui.WandelnButton->setEnabled(false);
   ui.SichernButton->setEnabled(false);
   ui.OeffnenButton->setFocus();
+  setAcceptDrops(true);
 
   connect(ui.OeffnenButton, &QPushButton::clicked, this, &TKolvoForm::OeffnenButtonClick);
   connect(ui.WandelnButton, &QPushButton::clicked, this, &TKolvoForm::WandelnButtonClick);
@@ -107,8 +120,9 @@ void TKolvoForm::changeEvent(QEvent* event) {
 }
 
 void TKolvoForm::FormActivate() {
-  ui.WandelnButton->setEnabled(false);
-  ui.SichernButton->setEnabled(false);
+  // The buttons' first state was set when the window was built, so that a
+  // file the program was started with, opened before the window is first
+  // active, keeps the state its open gave.
 }
 
 void TKolvoForm::CentreOnScreen() {
@@ -160,6 +174,29 @@ void TKolvoForm::OeffnenButtonClick() {
   });
 }
 
+void TKolvoForm::OeffnenMit(const QString& datei) {
+  OpenDialog.Remember(datei);
+  Guarded([this, datei] {
+    DateiLesen(datei);
+    ui.WandelnButton->setEnabled(true);
+    ui.SichernButton->setEnabled(false);
+  });
+}
+
+void TKolvoForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (!OneFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TKolvoForm::dropEvent(QDropEvent* event) {
+  const QString datei = OneFile(event->mimeData());
+  if (datei.isEmpty()) return;
+  event->acceptProposedAction();
+  // The dragging program waits until the drop returns; the file is read once
+  // it has, as after a click.
+  QMetaObject::invokeMethod(
+      this, [this, datei] { OeffnenMit(datei); }, Qt::QueuedConnection);
+}
+
 void TKolvoForm::WandelnButtonClick() {
   Guarded([this] {
     KurseWandeln();
@@ -181,6 +218,10 @@ void TKolvoForm::DateiOeffnen() {
   const QString name = OpenDialog.Choose(this);
   if (name.isEmpty()) return;
   ShowUncovered();
+  DateiLesen(name);
+}
+
+void TKolvoForm::DateiLesen(const QString& name) {
   ui.ImpFeld->setText(FileNameOnly(name));
   Puffer.reset();
   Puffer = std::make_unique<TBuffer>(name.toStdString(), TBuffer::Mode::Read);

@@ -24,8 +24,17 @@ class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceive
   explicit TKolvoForm(QWidget* parent = nullptr);
   ~TKolvoForm() override;
 
+  // Runs the open step with `datei` as if it had been chosen in the open
+  // dialog: for a file dropped on the window, or on the program's icon, which
+  // starts the program with the file ("Öffnen mit").
+  void OeffnenMit(const QString& datei);
+
  protected:
   void changeEvent(QEvent* event) override;
+  // One file dragged over the window may be dropped on it; anything else, a
+  // folder or several files among it, is refused.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void FormActivate();
@@ -42,6 +51,8 @@ class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceive
   void BeendenButtonClick();
 
   void DateiOeffnen();
+  // Opens `datei`, shows its name and size, and reads its courses.
+  void DateiLesen(const QString& datei);
   void KurseWandeln();
   void DateiSichern();
 

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTimer>
 #include <algorithm>
 #include <csignal>
 #include <memory>
@@ -28,5 +29,12 @@ int main(int argc, char* argv[]) {
   PrepareApplication(*application);
   TKolvoForm KolvoForm;
   KolvoForm.show();
+  // A file dropped on the program's icon, or opened with the program, comes
+  // as its one argument and is opened once the window is there.
+  const QStringList dateien = QApplication::arguments().mid(1);
+  if (dateien.size() == 1) {
+    QTimer::singleShot(0, &KolvoForm,
+                       [&KolvoForm, datei = dateien.front()] { KolvoForm.OeffnenMit(datei); });
+  }
   return application->exec();
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 void Require(bool holds, const char* what) {
   if (holds) return;
@@ -45,34 +46,127 @@ void CheckLine(TKurs& kurs) {
           "Wandeln ändert keinen Text");
 }
 
-// Counts the courses the file must give: one for every record whose key
-// (the bytes before its first TAB or CR) differs from the key before it.
-std::int64_t KeyChanges(const std::string& bytes, bool umlaute) {
+namespace {
+
+// The Windows-1252 byte of a code point, or -1: the first 256 code points but
+// the C1 controls, and the 27 characters that take their place.
+int Windows1252(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+  const char32_t kExtra[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                               0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                               0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                               0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  for (int i = 0; i < 32; ++i) {
+    if (kExtra[i] != 0 && kExtra[i] == c) return 0x80 + i;
+  }
+  return -1;
+}
+
+// The length of a valid UTF-8 sequence at `at`: 0 when the bytes there are
+// none, -1 when the file ends inside one that could still be valid.
+int Utf8Sequence(const std::string& bytes, std::size_t at, char32_t& c) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  const std::uint8_t lead = byte(at);
+  const int length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                     : lead >= 0xE0 && lead <= 0xEF ? 3
+                     : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                    : 0;
+  if (length == 0) return 0;
+  c = lead & (0x7F >> length);
+  for (int i = 1; i < length; ++i) {
+    if (at + i >= bytes.size()) return -1;
+    const std::uint8_t next = byte(at + i);
+    if (next < 0x80 || next > 0xBF) return 0;
+    c = c << 6 | (next & 0x3F);
+  }
+  const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < least[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  return length;
+}
+
+// The file's text in Windows-1252; false when it cannot be had.
+bool Decode(const std::string& bytes, bool umlaute, std::string& text) {
   static const std::string kMac = "\x80\x85\x86\x8A\x9A\x9F\xA7\xB4";
   static const std::string kAnsi = "\xC4\xD6\xDC\xE4\xF6\xFC\xDF\xA5";
-  std::int64_t changes = 0;
+  const auto put = [&text](char32_t c) {
+    const int byte = Windows1252(c);
+    text += static_cast<char>(byte);
+    return byte >= 0;
+  };
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    const bool little = bytes[0] == '\xFF';
+    std::vector<char32_t> units;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      const auto a = static_cast<std::uint8_t>(bytes[i]),
+                 b = static_cast<std::uint8_t>(bytes[i + 1]);
+      units.push_back(little ? a | b << 8 : a << 8 | b);
+    }
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      if (units[i] >= 0xDC00 && units[i] <= 0xDFFF) return false;
+      if (units[i] >= 0xD800 && units[i] <= 0xDBFF) {
+        if (i + 1 == units.size()) break;  // the file ends inside the pair
+        if (units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) return false;
+        return false;  // a code point beyond U+FFFF, which Windows-1252 lacks
+      }
+      if (!put(units[i])) return false;
+    }
+    return true;
+  }
+  std::size_t first = 0;
+  while (first < bytes.size() && static_cast<std::uint8_t>(bytes[first]) < 0x80) ++first;
+  char32_t c = 0;
+  if (first < bytes.size() && Utf8Sequence(bytes, first, c) > 0) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      if (static_cast<std::uint8_t>(bytes[i]) < 0x80) {
+        text += bytes[i++];
+        continue;
+      }
+      const int length = Utf8Sequence(bytes, i, c);
+      if (length < 0) break;  // the file ends inside the character
+      if (length == 0) return false;
+      if (!(i == 0 && c == 0xFEFF) && !put(c)) return false;
+      i += static_cast<std::size_t>(length);
+    }
+    return true;
+  }
+  for (char byte : bytes) {
+    if (umlaute && kMac.find(byte) != std::string::npos) byte = kAnsi[kMac.find(byte)];
+    text += byte;
+  }
+  return true;
+}
+
+}  // namespace
+
+Expected ExpectedCourses(const std::string& bytes, bool umlaute) {
+  Expected expected;
+  std::string text;
+  if (!Decode(bytes, umlaute, text) || text.find('\0') != std::string::npos) {
+    expected.refused = true;
+    return expected;
+  }
   bool haveKey = false, inKey = true, afterCr = false;
   std::string key, previous;
-  for (char c : bytes) {
+  for (const char c : text) {
     if (afterCr && c == '\n') {
       afterCr = false;
       continue;
     }
     afterCr = c == '\r';
-    if (umlaute && kMac.find(c) != std::string::npos) c = kAnsi[kMac.find(c)];
-    if (c == '\t' || c == '\r') {
+    const bool recordEnd = c == '\r' || c == '\n';
+    if (c == '\t' || recordEnd) {
       if (inKey && (!haveKey || key != previous)) {
-        ++changes;
+        ++expected.courses;
         previous = key;
         haveKey = true;
       }
-      inKey = c == '\r';
+      inKey = recordEnd;
       key.clear();
     } else if (inKey) {
       key += c;
     }
   }
-  return changes;
+  return expected;
 }
 
 void CheckExport(const std::string& bytes, std::int64_t kurse) {

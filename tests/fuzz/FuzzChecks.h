@@ -15,9 +15,15 @@ void Require(bool holds, const char* what);
 // course again must give the same line and change no text.
 void CheckLine(TKurs& kurs);
 
-// The number of courses an import file must give: one for every record whose
-// key (its bytes before the first TAB or CR) differs from the key before it.
-std::int64_t KeyChanges(const std::string& bytes, bool umlaute);
+// What an import file must give, by a model written apart from the reader:
+// the file decoded as a whole, then one course for every record whose key
+// (its bytes before the first TAB or record end) differs from the key before
+// it. `refused` when the file is no text the export can hold.
+struct Expected {
+  bool refused = false;
+  std::int64_t courses = 0;
+};
+Expected ExpectedCourses(const std::string& bytes, bool umlaute);
 
 // Checks an export file's bytes: Kopfzeile first, then `kurse` lines of 57 to
 // 76 bytes, each ended by ";" and CR LF.
