@@ -1,0 +1,43 @@
+// A small window that drags the files named as its arguments when the mouse is
+// pressed on it, as a file manager does: the other end of a drop on the
+// window, for the tests on a real display.
+
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+namespace {
+
+class DragSource : public QWidget {
+ public:
+  explicit DragSource(const QList<QUrl>& urls) : urls_(urls) {
+    setWindowTitle("Ziehquelle");
+    resize(120, 80);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override {
+    auto* drag = new QDrag(this);
+    auto* data = new QMimeData;
+    data->setUrls(urls_);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction);
+  }
+
+ private:
+  QList<QUrl> urls_;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  QList<QUrl> urls;
+  for (const QString& file : QApplication::arguments().mid(1)) urls << QUrl::fromLocalFile(file);
+  DragSource source(urls);
+  source.move(0, 0);
+  source.show();
+  return application.exec();
+}
