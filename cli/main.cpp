@@ -1,7 +1,6 @@
 // kolvo-wandeln: converts a course export of the timetable program into the
 // course import file of the school statistics program, without a window.
 
-#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -86,16 +85,7 @@ int FalscherAufruf(const std::string& grund) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-#ifdef SIGXFSZ
-  // A file-size limit then fails the write with a message instead of ending
-  // the program.
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
-#ifdef SIGPIPE
-  // Likewise an export pipe whose reader went away.
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
-  RemoveTemporaryFilesOnInterrupt();
+  HandleSignals();
 
   bool umlaute = true;
   bool nurNamen = false;

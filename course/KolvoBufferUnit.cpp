@@ -79,21 +79,22 @@ TBuffer::~TBuffer() = default;
 std::int64_t TBuffer::Size() const {
   if (mode_ == Mode::Create) return Position();
   std::int64_t size = 0;
-  if (file_->Size(size) != 0) throw EReadError();
+  if (const int error = file_->Size(size)) throw EReadError(name_, error);
   return size;
 }
 
 void TBuffer::Rewind() {
   if (mode_ != Mode::Read) Misuse("a created stream cannot be rewound");
   if (blockStart_ == 0 && end_ == 0) return;  // nothing read yet
-  if (file_->Rewind() != 0) throw EReadError();
+  if (const int error = file_->Rewind()) throw EReadError(name_, error);
   blockStart_ = next_ = end_ = 0;
 }
 
 bool TBuffer::FillBlock() {
   if (mode_ != Mode::Read) Misuse("a created stream cannot be read");
   std::size_t count = 0;
-  if (file_->Read(block_.get(), blockSize_, count) != 0) throw EReadError();
+  if (const int error = file_->Read(block_.get(), blockSize_, count))
+    throw EReadError(name_, error);
   if (count == 0) return false;
   blockStart_ += end_;
   next_ = 0;
@@ -102,13 +103,13 @@ bool TBuffer::FillBlock() {
 }
 
 void TBuffer::NextBlock() {
-  if (!FillBlock()) throw EReadError();
+  if (!FillBlock()) throw EReadError(name_);
 }
 
 std::string_view TBuffer::LiesBytes(std::int64_t most) {
   if (next_ >= end_ && !FillBlock()) {
     if (Size() < 0) return {};
-    throw EReadError();
+    throw EReadError(name_);
   }
   const auto count = std::min(most, end_ - next_);
   const std::uint8_t* bytes = block_.get() + next_;
@@ -119,7 +120,9 @@ std::string_view TBuffer::LiesBytes(std::int64_t most) {
 void TBuffer::WriteBlock() {
   if (mode_ != Mode::Create) Misuse("a stream opened for reading cannot be written");
   if (failed_) throw EWriteError();
-  if (next_ > 0 && file_->Write(block_.get(), static_cast<std::size_t>(next_)) != 0) Fail(0);
+  if (next_ > 0) {
+    if (const int error = file_->Write(block_.get(), static_cast<std::size_t>(next_))) Fail(error);
+  }
   blockStart_ += next_;
   next_ = 0;
 }
@@ -168,6 +171,5 @@ void TBuffer::Fail(int code) {
   failed_ = true;
   writeEnd_ = 0;
   file_->Discard();
-  if (code != 0) throw EWriteError(code);
-  throw EWriteError();
+  throw EWriteError(code);
 }

@@ -7,9 +7,18 @@
 
 namespace {
 
-// The system's words without the blanks, control characters and full stops
-// at their end, since the message box adds its own full stop.
+// The words for an error code: the program's own, or the system's without the
+// blanks, control characters and full stops at their end, since the message
+// box adds its own full stop.
 std::string Cause(int code) {
+  switch (code) {
+    case kNotAFile:
+      return "Der Name bezeichnet keine gewöhnliche Datei";
+    case kSameFile:
+      return "Die Exportdatei wäre die Importdatei selbst";
+    case kChanged:
+      return "Die Datei wurde während des Lesens verändert";
+  }
   std::string cause = CauseText(code);
   while (!cause.empty() && (static_cast<unsigned char>(cause.back()) <= ' ' || cause.back() == '.'))
     cause.pop_back();
@@ -80,11 +89,16 @@ EImportError::EImportError(const std::string& fileName, Reason reason, std::int6
                            char32_t character)
     : EStreamError(ImportMessage(fileName, reason, line, character)) {}
 
-EReadError::EReadError() : EStreamError("Stream-Lesefehler") {}
+EReadError::EReadError(const std::string& fileName, int code)
+    : EStreamError((fileName == kStandardName
+                        ? std::string("Stream-Lesefehler beim Lesen der "
+                                      "Standardeingabe")
+                        : "Stream-Lesefehler beim Lesen von " + FullPath(fileName)) +
+                   (code != 0 ? ". " + Cause(code) : std::string())) {}
 
-EWriteError::EWriteError() : EStreamError("Stream-Schreibfehler") {}
-
-EWriteError::EWriteError(int code) : EStreamError("Stream-Schreibfehler. " + Cause(code)) {}
+EWriteError::EWriteError(int code)
+    : EStreamError(code != 0 ? "Stream-Schreibfehler. " + Cause(code)
+                             : std::string("Stream-Schreibfehler")) {}
 
 std::string WithFullStop(std::string message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';

@@ -32,19 +32,21 @@ class EFCreateError : public EStreamError {
   EFCreateError(const std::string& fileName, int code);
 };
 
-// A byte cannot be read: "Stream-Lesefehler".
+// A byte cannot be read: "Stream-Lesefehler beim Lesen von <full path>.
+// <cause>" (for kStandardName, "... beim Lesen der Standardeingabe"), the
+// cause made from an error code of the file layer; without a code, the
+// message ends with the name.
 class EReadError : public EStreamError {
  public:
-  EReadError();
+  explicit EReadError(const std::string& fileName, int code = 0);
 };
 
-// A byte cannot be written: "Stream-Schreibfehler". When the bytes were all
-// written but could not be put on the disk or in place, the system's cause
-// follows: "Stream-Schreibfehler. <cause>".
+// A byte cannot be written, or the bytes cannot be put on the disk or in
+// place: "Stream-Schreibfehler. <cause>"; without a code, "Stream-
+// Schreibfehler" alone.
 class EWriteError : public EStreamError {
  public:
-  EWriteError();
-  explicit EWriteError(int code);
+  explicit EWriteError(int code = 0);
 };
 
 // The import's bytes are no text the export can be made of. Each message

@@ -9,6 +9,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -16,11 +17,6 @@
 #include "KolvoFileUnit.h"
 
 namespace {
-
-// Takes the lock that keeps every other opener of this program away. flock()
-// locks belong to the open file, so a second open in this same process is
-// refused too, and they work on descriptors opened for reading only.
-int LockExclusively(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }
 
 // Owns a descriptor and closes it.
 class UniqueFd {
@@ -48,23 +44,12 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-void CloseIfOpen(int& fd) {
-  if (fd >= 0) close(fd);
-  fd = -1;
-}
+// Takes the lock that keeps every other opener of this program away. flock()
+// locks belong to the open file, so a second open in this same process is
+// refused too, and they work on descriptors opened for reading only.
+int LockExclusively(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }
 
-// The folder part of a path; "." for a bare name.
-std::string Folder(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string Base(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+void SetBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
 
 // A name for a temporary file beside `target` that says whose it is.
 std::string TemporaryName(const std::string& target) {
@@ -122,57 +107,112 @@ void CopyAttributes(int from, int to) {
   }
 }
 
-// A duplicate of this process's descriptor that `path` names (/dev/stdin,
-// /dev/fd/N, /proc/self/fd/N) when it is a socket; -1 with ENXIO otherwise.
-int OwnSocket(const std::string& path) {
-  int fd = -1;
-  if (path == "/dev/stdin") {
-    fd = STDIN_FILENO;
-  } else {
-    for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-      if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
-          path.find_first_not_of("0123456789", prefix.size()) == std::string::npos &&
-          path.size() - prefix.size() < 9)
-        fd = std::stoi(path.substr(prefix.size()));
-    }
-  }
-  struct stat info;
-  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) {
-    errno = ENXIO;
-    return -1;
-  }
-  return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+// A folder that everyone may write to and whose names only their owners may
+// remove, such as /tmp: there another user may have put a name on purpose.
+bool Shared(const struct stat& folder) {
+  return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
 }
 
-// The rule by which the system itself follows links (fs.protected_symlinks):
-// in a folder that everyone may write to and whose names only their owners
-// may remove (such as /tmp), a link is followed only when it belongs to this
-// user or to the folder's owner. Checked before the link is read: a link that
-// passes cannot be swapped for another by anyone else.
-int MayFollow(int folder, const std::string& name) {
-  struct stat link, place;
-  if (fstatat(folder, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || fstat(folder, &place) != 0)
-    return errno;
-  const bool shared = (place.st_mode & S_ISVTX) && (place.st_mode & S_IWOTH);
-  if (shared && link.st_uid != geteuid() && link.st_uid != place.st_uid) return EACCES;
+// The rules by which the system itself treats such a folder
+// (fs.protected_symlinks, protected_fifos, protected_regular): a link there
+// is followed, and a pipe or file there is opened by a program that creates
+// files, only when it belongs to this user or to the folder's owner.
+int MayUse(int folder, const struct stat& entry) {
+  struct stat place;
+  if (fstat(folder, &place) != 0) return errno;
+  if (Shared(place) && entry.st_uid != geteuid() && entry.st_uid != place.st_uid) return EACCES;
   return 0;
 }
 
-class PosixFile : public OsFile {
+// The names of a path, without the empty ones and ".".
+std::deque<std::string> Components(const std::string& path) {
+  std::deque<std::string> names;
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t slash = std::min(path.find('/', start), path.size());
+    const std::string name = path.substr(start, slash - start);
+    if (!name.empty() && name != ".") names.push_back(name);
+    start = slash + 1;
+  }
+  return names;
+}
+
+int OpenFolder(int at, const char* name, UniqueFd& folder) {
+  // O_PATH: a folder is held to look up names in, which needs no permission
+  // to read it, as in a hand-in folder that may be written but not listed.
+  UniqueFd opened(openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!opened) return errno;
+  folder = std::move(opened);
+  return 0;
+}
+
+// Where the export `path` goes: its folder, held open, and its name there,
+// which may not exist yet. The path is resolved one name at a time from
+// folders held open, as the system would resolve it, but with the link rule
+// of MayUse for every link on the way, in a folder of the path as for the
+// last name; what is checked is what is used, whatever another program does
+// to the names meanwhile.
+int Resolve(const std::string& path, UniqueFd& folder, std::string& name) {
+  if (path.empty()) return ENOENT;
+  std::deque<std::string> rest = Components(path);
+  // A path that ends in a slash, "." or ".." names a folder.
+  bool folderMeant = path.back() == '/' || path.ends_with("/.") || path == ".";
+  if (const int error = OpenFolder(AT_FDCWD, path.front() == '/' ? "/" : ".", folder)) return error;
+  for (int links = 0; !rest.empty();) {
+    const std::string next = rest.front();
+    rest.pop_front();
+    const bool last = rest.empty() && !folderMeant;
+    if (next == "..") {
+      if (rest.empty()) return EISDIR;
+      if (const int error = OpenFolder(folder.get(), "..", folder)) return error;
+      continue;
+    }
+    struct stat entry;
+    if (fstatat(folder.get(), next.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return errno;
+      if (!last) return ENOTDIR;  // a folder of the path is missing
+      name = next;
+      return 0;
+    }
+    if (S_ISLNK(entry.st_mode)) {
+      if (++links > 40) return ELOOP;
+      if (const int refused = MayUse(folder.get(), entry)) return refused;
+      char target[PATH_MAX];
+      const ssize_t length = readlinkat(folder.get(), next.c_str(), target, sizeof target);
+      if (length < 0) return errno;
+      if (length == 0) return ENOENT;
+      if (length == sizeof target) return ENAMETOOLONG;
+      const std::string destination(target, static_cast<std::size_t>(length));
+      if (rest.empty() && destination.back() == '/') folderMeant = true;
+      const std::deque<std::string> inserted = Components(destination);
+      rest.insert(rest.begin(), inserted.begin(), inserted.end());
+      if (destination.front() == '/') {
+        if (const int error = OpenFolder(AT_FDCWD, "/", folder)) return error;
+      }
+      continue;
+    }
+    if (last) {
+      if (S_ISDIR(entry.st_mode)) return EISDIR;
+      name = next;
+      return 0;
+    }
+    if (!S_ISDIR(entry.st_mode)) return ENOTDIR;
+    if (const int error = OpenFolder(folder.get(), next.c_str(), folder)) return error;
+  }
+  return EISDIR;
+}
+
+// A file read or written in place through one descriptor: a device, a pipe,
+// a standard stream. Putting it in place takes nothing.
+class DescriptorFile : public OsFile {
  public:
   // `streamed`: a pipe or a standard stream, read to its end, its length not
   // known before.
-  explicit PosixFile(int fd, bool streamed = false) : fd_(fd), streamed_(streamed) {}
-  ~PosixFile() override {
-    Discard();
-    CloseIfOpen(target_);
-    CloseIfOpen(folder_);
-  }
+  DescriptorFile(UniqueFd fd, bool streamed) : fd_(std::move(fd)), streamed_(streamed) {}
 
   int Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override {
     ssize_t got;
     do {
-      got = read(fd_, data, capacity);
+      got = read(fd_.get(), data, capacity);
     } while (got < 0 && errno == EINTR);
     if (got < 0) return errno;
     count = static_cast<std::size_t>(got);
@@ -181,7 +221,7 @@ class PosixFile : public OsFile {
 
   int Write(const std::uint8_t* data, std::size_t count) override {
     while (count > 0) {
-      const ssize_t written = write(fd_, data, count);
+      const ssize_t written = write(fd_.get(), data, count);
       if (written < 0) {
         if (errno == EINTR) continue;
         return errno;
@@ -198,29 +238,117 @@ class PosixFile : public OsFile {
       return 0;
     }
     struct stat info;
-    if (fstat(fd_, &info) != 0) return errno;
+    if (fstat(fd_.get(), &info) != 0) return errno;
     size = info.st_size;
     return 0;
   }
 
-  int Rewind() override { return lseek(fd_, 0, SEEK_SET) < 0 ? errno : 0; }
+  int Rewind() override { return lseek(fd_.get(), 0, SEEK_SET) < 0 ? errno : 0; }
+  int Sync() override { return 0; }
+  int Replace() override { return 0; }
+  int SyncFolder() override { return 0; }
+  void Discard() override {}
 
-  int Sync() override {
-    if (folder_ < 0) return 0;  // written in place
-    return fsync(fd_) == 0 ? 0 : errno;
+ protected:
+  UniqueFd fd_;
+
+ private:
+  bool streamed_;
+};
+
+// An import file, held locked while it is read. Since the lock keeps away
+// only this program's other openers, reading also checks where it ends that
+// nobody else wrote to the file meanwhile.
+class ImportFile final : public DescriptorFile {
+ public:
+  ImportFile(UniqueFd fd, const struct stat& opened)
+      : DescriptorFile(std::move(fd), false), opened_(opened) {}
+
+  int Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override {
+    if (const int error = DescriptorFile::Read(data, capacity, count)) return error;
+    const bool atEnd = count == 0 && read_ < opened_.st_size;
+    read_ += static_cast<std::int64_t>(count);
+    if (atEnd || (count > 0 && read_ >= opened_.st_size)) {
+      struct stat now;
+      if (fstat(fd_.get(), &now) != 0) return errno;
+      if (atEnd || now.st_size != opened_.st_size || now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
+          now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec)
+        return kChanged;
+    }
+    return 0;
   }
 
+  int Rewind() override {
+    read_ = 0;
+    return DescriptorFile::Rewind();
+  }
+
+ private:
+  struct stat opened_;     // the file as it was opened
+  std::int64_t read_ = 0;  // bytes read since the last rewind
+};
+
+// A new file that takes the place of a target in a folder only when it is
+// complete and on disk. The folder and the existing target are held until
+// then, so that the name checked is the name replaced.
+class Replacement final : public DescriptorFile {
+ public:
+  Replacement(UniqueFd folder, std::string name, UniqueFd target)
+      : DescriptorFile(UniqueFd(), false),
+        folder_(std::move(folder)),
+        name_(std::move(name)),
+        target_(std::move(target)) {}
+  ~Replacement() override { Discard(); }
+
+  // Makes the new file, with the target's owner, mode and attributes where
+  // the file system holds them, and locks the target.
+  int Prepare() {
+    // Nameless until it is complete, where the file system allows it, so that
+    // not even a power cut leaves it behind; the kernel applies the umask.
+    fd_.reset(openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    for (int tries = 0; !fd_ && tries < 100; ++tries) {
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != EEXIST)
+        return errno;
+      const std::string temp = TemporaryName(name_);
+      Remember(folder_.get(), temp);
+      fd_.reset(openat(folder_.get(), temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
+      if (fd_) {
+        tempName_ = temp;
+      } else {
+        Forget(temp);
+      }
+    }
+    if (!fd_) return errno;
+    if (!target_) return 0;
+
+    struct stat old;
+    if (fstat(target_.get(), &old) != 0) return errno;
+    // The owner first: changing it clears the setgid bit, which the mode then
+    // sets again. Only a privileged process may give the file away; others
+    // keep their own user and, where they may, the group.
+    if (fchown(fd_.get(), old.st_uid, old.st_gid) != 0) (void)!fchown(fd_.get(), -1, old.st_gid);
+    // A file system without Unix modes (a USB stick's FAT) gives every file
+    // the mode of its mount and refuses another; that is no reason to refuse
+    // the save.
+    if (fchmod(fd_.get(), old.st_mode & 07777) != 0 && errno != EPERM && errno != ENOSYS &&
+        errno != EOPNOTSUPP && errno != EINVAL)
+      return errno;
+    CopyAttributes(target_.get(), fd_.get());
+    return LockExclusively(target_.get());
+  }
+
+  int Sync() override { return fsync(fd_.get()) == 0 ? 0 : errno; }
+
   int Replace() override {
-    if (folder_ < 0) return 0;
     if (tempName_.empty()) {
       // An anonymous file gets a name only now, under a temporary name beside
       // the target, since a link cannot take the place of an existing name.
-      const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+      const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
       for (int tries = 0;; ++tries) {
         const std::string name = TemporaryName(name_);
-        Remember(folder_, name);
-        if (linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-            linkat(fd_, "", folder_, name.c_str(), AT_EMPTY_PATH) == 0) {
+        Remember(folder_.get(), name);
+        if (linkat(AT_FDCWD, self.c_str(), folder_.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            linkat(fd_.get(), "", folder_.get(), name.c_str(), AT_EMPTY_PATH) == 0) {
           tempName_ = name;
           break;
         }
@@ -229,71 +357,61 @@ class PosixFile : public OsFile {
         if (error != EEXIST || tries == 100) return error;
       }
     }
-    if (renameat(folder_, tempName_.c_str(), folder_, name_.c_str()) != 0) return errno;
+    if (renameat(folder_.get(), tempName_.c_str(), folder_.get(), name_.c_str()) != 0) return errno;
     Forget(tempName_);
     tempName_.clear();
     return 0;
   }
 
   int SyncFolder() override {
-    if (folder_ < 0) return 0;
+    // Syncing needs the folder opened for reading. A folder that may be
+    // written but not read (a hand-in folder) cannot be synced: there the new
+    // name is as durable as the file system makes it by itself.
+    UniqueFd readable(openat(folder_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!readable) return errno == EACCES ? 0 : errno;
     // A file system that cannot sync a folder says so with EINVAL; there the
     // rename is as durable as it gets.
-    return fsync(folder_) == 0 || errno == EINVAL ? 0 : errno;
+    return fsync(readable.get()) == 0 || errno == EINVAL ? 0 : errno;
   }
 
   void Discard() override {
-    CloseIfOpen(fd_);
+    fd_.reset();
     if (!tempName_.empty()) {
-      unlinkat(folder_, tempName_.c_str(), 0);
+      unlinkat(folder_.get(), tempName_.c_str(), 0);
       Forget(tempName_);
       tempName_.clear();
     }
   }
 
-  // Makes this file the replacement of `name` in `folder`, which it then
-  // owns, as is `target` (the existing file, or -1).
-  int Prepare(int folder, const std::string& name, int target) {
-    folder_ = folder;
-    name_ = name;
-    target_ = target;
-    CloseIfOpen(fd_);
-    // Nameless until it is complete, where the file system allows it, so that
-    // not even a power cut leaves it behind; the kernel applies the umask.
-    fd_ = openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    for (int tries = 0; fd_ < 0 && tries < 100; ++tries) {
-      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != EEXIST)
-        return errno;
-      const std::string temp = TemporaryName(name_);
-      Remember(folder_, temp);
-      fd_ = openat(folder_, temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-      if (fd_ >= 0) {
-        tempName_ = temp;
-      } else {
-        Forget(temp);
-      }
-    }
-    if (fd_ < 0) return errno;
-
-    struct stat old;
-    if (target_ < 0 || fstat(target_, &old) != 0) return 0;
-    // The owner first: changing it clears the setgid bit, which the mode then
-    // sets again. Only a privileged process may give the file away; others
-    // keep their own user and, where they may, the group.
-    if (fchown(fd_, old.st_uid, old.st_gid) != 0) (void)!fchown(fd_, -1, old.st_gid);
-    if (fchmod(fd_, old.st_mode & 07777) != 0) return errno;
-    CopyAttributes(target_, fd_);
-    return 0;
-  }
-
  private:
-  int fd_;  // the file read, or the replacement written
-  bool streamed_;
-  int folder_ = -1;       // a replacement's folder, where all its names live
+  UniqueFd folder_;       // where all the names live
   std::string name_;      // the target's name in folder_
-  int target_ = -1;       // an existing target, held while it is being replaced
+  UniqueFd target_;       // an existing target, held while it is being replaced
   std::string tempName_;  // the replacement's name in folder_ while it has one
 };
+
+// A duplicate of this process's descriptor that `path` names (/dev/stdin,
+// /dev/fd/N, /proc/self/fd/N) when it is a socket, which cannot be opened by
+// name; -1 with ENXIO otherwise.
+int OwnSocket(const std::string& path) {
+  int fd = -1;
+  if (path == "/dev/stdin") {
+    fd = STDIN_FILENO;
+  } else {
+    for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+      if (path.size() > prefix.size() && path.size() - prefix.size() < 9 &&
+          path.compare(0, prefix.size(), prefix) == 0 &&
+          path.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
+        fd = std::stoi(path.substr(prefix.size()));
+    }
+  }
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) {
+    errno = ENXIO;
+    return -1;
+  }
+  return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
 
 class PosixFileSystem : public FileSystem {
  public:
@@ -306,16 +424,14 @@ class PosixFileSystem : public FileSystem {
     struct stat named;
     const bool pipe = stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
     UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (pipe ? 0 : O_NONBLOCK)));
-    // A socket cannot be opened by name; one of this process's own, named as
-    // /dev/stdin or /dev/fd/N, is taken as it is.
-    if (!fd && errno == ENXIO) fd = UniqueFd(OwnSocket(path));
+    if (!fd && errno == ENXIO) fd.reset(OwnSocket(path));
     if (!fd) return errno;
     struct stat info;
     if (fstat(fd.get(), &info) != 0) return errno;
     if (S_ISDIR(info.st_mode)) return EISDIR;
     if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
-      fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-      file = std::make_unique<PosixFile>(fd.release(), true);
+      SetBlocking(fd.get());
+      file = std::make_unique<DescriptorFile>(std::move(fd), true);
       return 0;
     }
     if (!S_ISREG(info.st_mode)) return kNotAFile;
@@ -326,72 +442,45 @@ class PosixFileSystem : public FileSystem {
       if (read(fd.get(), &byte, 1) != 0) return kNotAFile;
     }
     if (const int error = LockExclusively(fd.get())) return error;
-    fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-    file = std::make_unique<PosixFile>(fd.release());
+    SetBlocking(fd.get());
+    file = std::make_unique<ImportFile>(std::move(fd), info);
     return 0;
   }
 
   int CreateReplacement(const std::string& path, std::unique_ptr<OsFile>& file) override {
-    if (path.empty()) return ENOENT;
-    // The name is resolved once, link by link, from folders held open: what
-    // is checked here is what is replaced, whatever another program does to
-    // the names meanwhile.
-    std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-      const std::string name = Base(current);
-      if (name.empty() || name == "." || name == "..") return EISDIR;
-      int folder = open(Folder(current).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (folder < 0) return errno == ENOENT ? ENOTDIR : errno;
-
-      int target =
-          openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-      const int error = target < 0 ? errno : 0;
-      if (error == ELOOP) {
-        // A symbolic link stays a link: the file it names is replaced, unless
-        // another user could have put it there in a shared folder.
-        if (const int refused = MayFollow(folder, name)) {
-          close(folder);
-          return refused;
-        }
-        char link[PATH_MAX];
-        const ssize_t length = readlinkat(folder, name.c_str(), link, sizeof link);
-        close(folder);
-        if (length < 0) return errno == EINVAL ? ELOOP : errno;
-        if (length == sizeof link) return ENAMETOOLONG;
-        const std::string destination(link, static_cast<std::size_t>(length));
-        current = destination.front() == '/' ? destination : Folder(current) + "/" + destination;
-        continue;
-      }
-      if (error != 0 && error != ENOENT) {
-        close(folder);
-        return error;
-      }
-      if (target >= 0) {
-        struct stat info;
-        if (fstat(target, &info) != 0 || !S_ISREG(info.st_mode)) {
-          // A device or a pipe cannot be replaced; it is written in place.
-          close(folder);
-          fcntl(target, F_SETFL, fcntl(target, F_GETFL) & ~O_NONBLOCK);
-          file = std::make_unique<PosixFile>(target);
-          return 0;
-        }
-      }
-      auto replacement = std::make_unique<PosixFile>(-1);
-      // The replacement owns the folder and the target from here on.
-      if (const int failed = replacement->Prepare(folder, name, target)) return failed;
-      if (target >= 0) {
-        if (const int locked = LockExclusively(target)) return locked;
-      }
-      file = std::move(replacement);
-      return 0;
+    UniqueFd folder, target;
+    std::string name;
+    // A name that became a link after it was resolved is resolved again.
+    for (int tries = 0;; ++tries) {
+      if (const int error = Resolve(path, folder, name)) return error;
+      target.reset(openat(folder.get(), name.c_str(),
+                          O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+      if (target || errno == ENOENT) break;
+      if (errno != ELOOP || tries == 40) return errno;
     }
-    return ELOOP;
+    if (target) {
+      struct stat info;
+      if (fstat(target.get(), &info) != 0) return errno;
+      if (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode)) {
+        if (const int refused = MayUse(folder.get(), info)) return refused;
+      }
+      if (!S_ISREG(info.st_mode)) {
+        // A device or a pipe cannot be replaced; it is written in place.
+        SetBlocking(target.get());
+        file = std::make_unique<DescriptorFile>(std::move(target), true);
+        return 0;
+      }
+    }
+    auto replacement = std::make_unique<Replacement>(std::move(folder), name, std::move(target));
+    if (const int error = replacement->Prepare()) return error;
+    file = std::move(replacement);
+    return 0;
   }
 
   int OpenStandard(bool output, std::unique_ptr<OsFile>& file) override {
-    const int fd = fcntl(output ? STDOUT_FILENO : STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) return errno;
-    file = std::make_unique<PosixFile>(fd, true);
+    UniqueFd fd(fcntl(output ? STDOUT_FILENO : STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+    if (!fd) return errno;
+    file = std::make_unique<DescriptorFile>(std::move(fd), true);
     return 0;
   }
 
@@ -409,16 +498,21 @@ FileSystem& SystemFiles() {
   return files;
 }
 
-void RemoveTemporaryFilesOnInterrupt() {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RemovePendingAndEnd);
+void HandleSignals() {
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction given;
+    if (sigaction(signal, nullptr, &given) != 0 || given.sa_handler == SIG_IGN) continue;
+    struct sigaction handler {};
+    handler.sa_handler = RemovePendingAndEnd;
+    sigemptyset(&handler.sa_mask);
+    sigaction(signal, &handler, nullptr);
+  }
 }
 
 std::string CauseText(int code) {
   switch (code) {
-    case kNotAFile:
-      return "Der Name bezeichnet keine gewöhnliche Datei";
-    case kSameFile:
-      return "Die Exportdatei wäre die Importdatei selbst";
     case ENOENT:
       return "Das System kann die angegebene Datei nicht finden";
     case ENOTDIR:
@@ -426,15 +520,17 @@ std::string CauseText(int code) {
     case EACCES:
     case EPERM:
       return "Zugriff verweigert";
-    case EWOULDBLOCK:
+    case EAGAIN:
       return "Der Prozess kann nicht auf die Datei zugreifen, da sie von einem anderen Prozess "
              "verwendet wird";
     case EISDIR:
       return "Der Name bezeichnet einen Ordner";
     case ENOSPC:
+      return "Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden";
     case EDQUOT:
-      return "Auf dem Datenträger ist nicht genügend Speicherplatz verfügbar";
+      return "Das Speicherkontingent auf dem Datenträger ist erschöpft";
     case EFBIG:
+    case EOVERFLOW:
       return "Die Datei ist zu groß";
     case EROFS:
       return "Der Datenträger ist schreibgeschützt";
@@ -451,12 +547,72 @@ std::string CauseText(int code) {
       return "Nicht genügend Arbeitsspeicher verfügbar";
     case ENXIO:
       return "Das Gerät oder die Pipe ist nicht bereit";
+    case ENODEV:
+      return "Das Gerät ist nicht vorhanden";
     case EXDEV:
       return "Die Datei kann nicht auf ein anderes Laufwerk verschoben werden";
     case EBUSY:
       return "Die Datei wird vom System verwendet";
+    case ETXTBSY:
+      return "Die Datei ist ein laufendes Programm";
+    case EBADF:
+      return "Der Datenstrom ist nicht geöffnet";
+    case EPIPE:
+      return "Die Pipe wurde beendet";
+    case ESPIPE:
+      return "Die Datei kann nur der Reihe nach gelesen werden";
+    case EINTR:
+      return "Der Vorgang wurde unterbrochen";
+    case EEXIST:
+      return "Die Datei ist bereits vorhanden";
+    case ENOTEMPTY:
+      return "Der Ordner ist nicht leer";
+    case EMLINK:
+      return "Zu viele Verknüpfungen zu der Datei";
+    case EINVAL:
+    case ENOTTY:
+      return "Der Vorgang ist für diese Datei nicht möglich";
+    case ENOSYS:
+    case EOPNOTSUPP:
+      return "Der Vorgang wird vom Dateisystem nicht unterstützt";
+    case ENOLCK:
+      return "Die Datei kann nicht gesperrt werden";
+    case EILSEQ:
+      return "Der Dateiname enthält Zeichen, die das Dateisystem nicht kennt";
+    case ENOMEDIUM:
+      return "Im Laufwerk ist kein Datenträger";
+    case EMEDIUMTYPE:
+      return "Der Datenträger hat ein unbekanntes Format";
+    case EUCLEAN:
+    case EBADMSG:
+      return "Die Daten auf dem Datenträger sind beschädigt";
+    case ESTALE:
+      return "Die Datei auf dem Netzlaufwerk ist nicht mehr gültig";
+    case ETIMEDOUT:
+      return "Das Netzlaufwerk antwortet nicht";
+    case ENOTCONN:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case ECONNREFUSED:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ENETRESET:
+    case ENOLINK:
+    case ECOMM:
+    case EPROTO:
+    case EREMOTEIO:
+      return "Die Verbindung zum Netzlaufwerk ist unterbrochen";
+    case ECANCELED:
+      return "Der Vorgang wurde abgebrochen";
+    case ENOKEY:
+    case EKEYEXPIRED:
+    case EKEYREVOKED:
+    case EKEYREJECTED:
+      return "Der Schlüssel der verschlüsselten Datei fehlt";
     default:
-      return "Systemfehler " + std::to_string(code);
+      return "Das System meldet einen unbekannten Fehler (Nummer " + std::to_string(code) + ")";
   }
 }
 

@@ -21,10 +21,14 @@ class OsFile {
   virtual ~OsFile() = default;
 
   // Reads up to `capacity` bytes; `count` becomes 0 at the end of the file.
+  // A file opened for reading that another program writes meanwhile fails
+  // with kChanged where its reading ends: at the length it had when it was
+  // opened, or earlier where it has become shorter.
   virtual int Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) = 0;
   // Writes all `count` bytes, or fails.
   virtual int Write(const std::uint8_t* data, std::size_t count) = 0;
-  // The length of a file opened for reading.
+  // The length of a file opened for reading; -1 for a pipe or a standard
+  // stream, whose length is known only at its end.
   virtual int Size(std::int64_t& size) = 0;
   // Back to the first byte of a file opened for reading.
   virtual int Rewind() = 0;
@@ -47,9 +51,10 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   // Opens an existing file for reading. No other opener of this program, in
-  // this process or another, can open it while `file` holds it. Refuses what
-  // is no ordinary file (a folder, a device, a file whose length the system
-  // does not know), since its bytes cannot be read as a course export.
+  // this process or another, can open it while `file` holds it. A pipe given
+  // by name is read to its end, like standard input. Refuses what has no
+  // bytes of a course export: a folder, a device, a file of the system's own
+  // that says it is empty and yet has bytes.
   virtual int OpenForReading(const std::string& path, std::unique_ptr<OsFile>& file) = 0;
 
   // Prepares a file that will replace `path`, or come into being under that
@@ -57,7 +62,11 @@ class FileSystem {
   // file that no other program sees, and the target stays untouched yet held
   // like an open file. Refuses what writing in place would refuse: a folder,
   // a target or folder that may not be written. A symbolic link stays a link:
-  // the file it names is the one replaced.
+  // the file it names is the one replaced. In a folder that everyone may
+  // write to and whose names only their owners may remove (such as /tmp),
+  // another user's link, pipe or file is refused, as the system itself
+  // refuses them to a program that creates files there. A device or a pipe
+  // is written in place.
   virtual int CreateReplacement(const std::string& path, std::unique_ptr<OsFile>& file) = 0;
 
   // Takes the process's standard input (`output` false) or standard output
@@ -74,20 +83,26 @@ class FileSystem {
 // The system's own files.
 FileSystem& SystemFiles();
 
-// German words for an error code of SystemFiles() or of a stand-in, without a
-// full stop at the end.
+// German words for an error code of the system's, without a full stop at the
+// end; for a code it does not know, words that say so, with the number.
 std::string CauseText(int code);
 
 // The name made absolute, as it appears in messages.
 std::string FullPath(const std::string& path);
 
-// From now on an interrupt (Ctrl+C, the end of the session, a request to
-// terminate) first removes the temporary file of a replacement under way and
-// then ends the program as the interrupt would have.
-void RemoveTemporaryFilesOnInterrupt();
+// Sets up the signals of a program that saves files; both programs call it
+// first thing. From then on a limit on file sizes and a pipe whose reader went
+// away fail the write with its message instead of ending the program; an
+// interrupt (Ctrl+C, Ctrl+\, the end of the session, a request to terminate)
+// first removes the temporary file of a replacement under way and then ends
+// the program as the interrupt would have. A signal that the program was
+// started with ignored (nohup, a script's background job) stays ignored.
+void HandleSignals();
 
-// Error codes that are the program's own rather than the system's.
+// Error codes that are the program's own rather than the system's; their
+// words come from the messages' unit (KolvoErrorUnit).
 enum : int {
   kNotAFile = -1,  // the name is no ordinary file
   kSameFile = -2,  // the export would replace the import
+  kChanged = -3,   // the file was written to while it was read
 };

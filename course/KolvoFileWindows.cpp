@@ -295,31 +295,36 @@ FileSystem& SystemFiles() {
 }
 
 // The temporary file is marked for deletion from its creation on, so nothing
-// is left to remove when the program is ended.
-void RemoveTemporaryFilesOnInterrupt() {}
+// is left to remove when the program is ended; Windows has no signals that
+// end a program with a write.
+void HandleSignals() {}
 
 std::string CauseText(int code) {
   switch (code) {
-    case kNotAFile:
-      return "Der Name bezeichnet keine gewöhnliche Datei";
-    case kSameFile:
-      return "Die Exportdatei wäre die Importdatei selbst";
     case ERROR_FILE_NOT_FOUND:
       return "Das System kann die angegebene Datei nicht finden";
     case ERROR_PATH_NOT_FOUND:
     case ERROR_BAD_PATHNAME:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
       return "Das System kann den angegebenen Pfad nicht finden";
     case ERROR_ACCESS_DENIED:
+    case ERROR_NETWORK_ACCESS_DENIED:
+    case ERROR_CANT_ACCESS_FILE:
       return "Zugriff verweigert";
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
       return "Der Prozess kann nicht auf die Datei zugreifen, da sie von einem anderen Prozess "
              "verwendet wird";
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-      return "Auf dem Datenträger ist nicht genügend Speicherplatz verfügbar";
+      return "Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden";
+    case ERROR_DISK_QUOTA_EXCEEDED:
+      return "Das Speicherkontingent auf dem Datenträger ist erschöpft";
+    case ERROR_FILE_TOO_LARGE:
+      return "Die Datei ist zu groß";
     case ERROR_WRITE_PROTECT:
       return "Der Datenträger ist schreibgeschützt";
     case ERROR_FILENAME_EXCED_RANGE:
@@ -342,8 +347,44 @@ std::string CauseText(int code) {
       return "Die Datei kann nicht ersetzt werden";
     case ERROR_DIRECTORY:
       return "Der Verzeichnisname ist ungültig";
+    case ERROR_INVALID_HANDLE:
+      return "Der Datenstrom ist nicht geöffnet";
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_NOT_SUPPORTED:
+      return "Der Vorgang ist für diese Datei nicht möglich";
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return "Die Pipe wurde beendet";
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return "Die Datei ist bereits vorhanden";
+    case ERROR_CRC:
+    case ERROR_FILE_CORRUPT:
+    case ERROR_DISK_CORRUPT:
+      return "Die Daten auf dem Datenträger sind beschädigt";
+    case ERROR_WRITE_FAULT:
+    case ERROR_READ_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+    case ERROR_SECTOR_NOT_FOUND:
+      return "Ein-/Ausgabefehler auf dem Datenträger";
+    case ERROR_NETNAME_DELETED:
+    case ERROR_UNEXP_NET_ERR:
+    case ERROR_SEM_TIMEOUT:
+    case ERROR_DEV_NOT_EXIST:
+      return "Die Verbindung zum Netzlaufwerk ist unterbrochen";
+    case ERROR_CANNOT_MAKE:
+      return "Die Datei kann nicht erstellt werden";
+    case ERROR_DIR_NOT_EMPTY:
+      return "Der Ordner ist nicht leer";
+    case ERROR_OPERATION_ABORTED:
+      return "Der Vorgang wurde abgebrochen";
+    case ERROR_VIRUS_INFECTED:
+    case ERROR_VIRUS_DELETED:
+      return "Die Datei enthält einen Virus und wurde gesperrt";
     default:
-      return "Systemfehler " + std::to_string(code);
+      return "Das System meldet einen unbekannten Fehler (Nummer " + std::to_string(code) + ")";
   }
 }
 

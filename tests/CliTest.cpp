@@ -104,7 +104,7 @@ TEST(KolvoWandeln, FailuresKeepTheEarlierExport) {
        RLIM_INFINITY,
        "Datei " + dir / "fehlt.txt" +
            " kann nicht geöffnet werden. Das System kann die angegebene Datei nicht finden.\n"},
-      {{dir / "gross.txt", export_}, 100000, "Stream-Schreibfehler.\n"},
+      {{dir / "gross.txt", export_}, 100000, "Stream-Schreibfehler. Die Datei ist zu groß.\n"},
       {{dir / "gross.txt", dir.path()},
        RLIM_INFINITY,
        "Datei \"" + dir.path() +
@@ -276,7 +276,7 @@ TEST(KolvoWandeln, AnOutputPipeClosedEarlyIsAWriteError) {
   for (int i = 0; i < 20000; ++i) gross += std::to_string(i) + "\t\t2\t\t\t\t\t\t05a\r";
   const Lauf lauf = WandleImStrom({"-", "-"}, gross, /*leserWeg=*/true);
   EXPECT_EQ(lauf.exitCode, 1);
-  EXPECT_EQ(lauf.err, "Stream-Schreibfehler.\n");
+  EXPECT_EQ(lauf.err, "Stream-Schreibfehler. Die Pipe wurde beendet.\n");
 }
 
 TEST(KolvoWandeln, WrongArgumentsShowTheUsage) {

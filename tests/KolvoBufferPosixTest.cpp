@@ -255,7 +255,9 @@ TEST(TBuffer, AFailedWriteLeavesTheEarlierFileAndNoTemporaryFile) {
            MessageOf([&] { puffer.Commit(); });
   });
   // The system refuses the first block that would cross the limit.
-  EXPECT_EQ(ergebnis, "Stream-Schreibfehler nach 262144: export.txt Stream-Schreibfehler");
+  EXPECT_EQ(ergebnis,
+            "Stream-Schreibfehler. Die Datei ist zu groß nach 262144: export.txt "
+            "Stream-Schreibfehler");
   EXPECT_EQ(ReadFile(name), "alt");
   EXPECT_EQ(dir.Listing(), "export.txt ");
 }

@@ -24,7 +24,7 @@ constexpr int kVoll = ENOSPC;
 const std::string kImport = "/kurse/kurse.txt";
 const std::string kExport = "/kurse/export.txt";
 #endif
-const std::string kVollText = "Auf dem Datenträger ist nicht genügend Speicherplatz verfügbar";
+const std::string kVollText = "Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden";
 
 const std::string kKurse =
     "1\tx\t4\t\tSchm\t\tD\t\t05a\t\r"
@@ -58,7 +58,9 @@ TEST(FileLayerFaults, EveryCallOfAReadFailsWithTheRightMessage) {
       TBuffer puffer(kImport, TBuffer::Mode::Read, files, kBlock);
       KurseEinlesen(puffer, liste, still);
     });
-    EXPECT_EQ(meldung, art == "open" ? OpenMessage(kImport, kVollText) : "Stream-Lesefehler");
+    EXPECT_EQ(meldung, art == "open"
+                           ? OpenMessage(kImport, kVollText)
+                           : "Stream-Lesefehler beim Lesen von " + kImport + ". " + kVollText);
     EXPECT_LE(liste.size(), alle.size());
     EXPECT_EQ(files.files, (std::map<std::string, std::string>{{kImport, kKurse}}));
   }
@@ -85,7 +87,7 @@ TEST(FileLayerFaults, EveryCallOfASaveFailsAndKeepsTheEarlierExport) {
   // one afterwards (only when its folder failed to record the finished rename).
   const std::map<std::string, std::pair<std::string, bool>> erwartet = {
       {"open", {CreateMessage(kExport, kVollText), false}},
-      {"write", {"Stream-Schreibfehler", false}},
+      {"write", {"Stream-Schreibfehler. " + kVollText, false}},
       {"sync", {"Stream-Schreibfehler. " + kVollText, false}},
       {"replace", {"Stream-Schreibfehler. " + kVollText, false}},
       {"syncfolder", {"Stream-Schreibfehler. " + kVollText, true}},

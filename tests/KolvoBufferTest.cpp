@@ -52,7 +52,7 @@ TEST(TBuffer, ReadsBytesAndCharacters) {
   EXPECT_EQ(LiesAlles(puffer, false), "\x80\x9A\xA7\xC4\t\r\n");
   EXPECT_EQ(puffer.Position(), 7);
   // There is no end marker: reading past the end fails, every time.
-  EXPECT_EQ(MessageOf([&] { puffer.LiesByte(); }), "Stream-Lesefehler");
+  EXPECT_EQ(MessageOf([&] { puffer.LiesByte(); }), "Stream-Lesefehler beim Lesen von " + dir / "a");
   EXPECT_THROW(puffer.LiesZeichen(), EReadError);
   EXPECT_EQ(puffer.Position(), 7);
 }

@@ -57,7 +57,8 @@ TEST(Faults, AReadFailingAtEveryByteKeepsTheCoursesReadBeforeIt) {
         CoursesAndEnd(Output("ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -e trace=read "
                              "-e inject=read:error=EIO:when=" +
                              std::to_string(n) + " -P " + import + " " + probe + import));
-    EXPECT_EQ(ende, "Stream-Lesefehler\n");
+    EXPECT_EQ(ende, "Stream-Lesefehler beim Lesen von " + import +
+                        ". Ein-/Ausgabefehler auf dem Datenträger\n");
     // What is kept is what the bytes before n give.
     WriteFile(prefix, bytes.substr(0, n - 1));
     const auto [erwartet, ok] = CoursesAndEnd(Output(probe + prefix));
@@ -128,7 +129,7 @@ TEST(Faults, AWriteFailingAnywhereLeavesTheEarlierExport) {
     SCOPED_TRACE("limit " + std::to_string(n));
     const Lauf lauf = Wandle(import, export_, n);
     EXPECT_EQ(lauf.exitCode, 1);
-    EXPECT_EQ(lauf.err, "Stream-Schreibfehler.\n");
+    EXPECT_EQ(lauf.err, "Stream-Schreibfehler. Die Datei ist zu groß.\n");
     EXPECT_EQ(ReadFile(export_), "alt");
     EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
   }
@@ -155,7 +156,8 @@ TEST(Faults, AFullDiskLeavesTheEarlierExport) {
       KOLVO_WANDELN + " ../kurse.txt export.txt >/dev/null; cmp export.txt " + kBeispielExport +
       " && echo gleich";
   EXPECT_EQ(Output("unshare -m sh -c '" + skript + "'"),
-            "Stream-Schreibfehler.\n1\nalt\nexport.txt\ngleich\n");
+            "Stream-Schreibfehler. Auf dem Datenträger ist nicht genügend Speicherplatz "
+            "vorhanden.\n1\nalt\nexport.txt\ngleich\n");
 }
 
 }  // namespace

@@ -183,7 +183,9 @@ TEST(KurseEinlesen, FailedReadKeepsTheCoursesReadSoFar) {
   } kuerzer;
   kuerzer.name = name;
   TKursListe liste;
-  EXPECT_EQ(MessageOf([&] { KurseEinlesen(puffer, liste, kuerzer); }), "Stream-Lesefehler");
+  EXPECT_EQ(MessageOf([&] { KurseEinlesen(puffer, liste, kuerzer); }),
+            "Stream-Lesefehler beim Lesen von " + name +
+                ". Die Datei wurde während des Lesens verändert");
   EXPECT_EQ(liste.size(), 40000u);
   EXPECT_EQ(kuerzer.anzahl, 40000);
   EXPECT_EQ(kuerzer.letzte, 399999);

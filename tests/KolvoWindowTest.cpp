@@ -422,7 +422,8 @@ TEST_F(KolvoWindow, AFailedReadKeepsTheCoursesReadSoFar) {
   Answer();
   Button("OeffnenButton")->click();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], "Kolvo 2014|critical|OK,|Stream-Lesefehler.");
+  EXPECT_EQ(boxes[0], "Kolvo 2014|critical|OK,|Stream-Lesefehler beim Lesen von " + name +
+                          ". Die Datei wurde während des Lesens verändert.");
   EXPECT_EQ(Text("WandMaxFeld"), "30000");
   EXPECT_EQ(Buttons(), "1101");  // as before the click
   EXPECT_TRUE(Held(name));       // until the next step releases it
@@ -520,7 +521,7 @@ TEST_F(KolvoWindow, AFailedSaveLeavesTheEarlierExport) {
   Button("SichernButton")->click();
   setrlimit(RLIMIT_FSIZE, &before);
   ASSERT_EQ(boxes.size(), 4u);
-  EXPECT_EQ(boxes[3], "Kolvo 2014|critical|OK,|Stream-Schreibfehler.");
+  EXPECT_EQ(boxes[3], "Kolvo 2014|critical|OK,|Stream-Schreibfehler. Die Datei ist zu groß.");
   EXPECT_TRUE(Held(export_));  // the failed stream is still the window's, until the next step
 #else
   ASSERT_EQ(boxes.size(), 2u);  // Windows has no file-size limit

@@ -1,19 +1,15 @@
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
-#include <csignal>
 #include <memory>
 #include <vector>
 
+#include "KolvoFileUnit.h"
 #include "KolvoStartUnit.h"
 #include "KolvoUnit.h"
 
 int main(int argc, char* argv[]) {
-#ifdef SIGXFSZ
-  // A file-size limit then fails the save with a message instead of ending
-  // the program.
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
+  HandleSignals();
 
   // Qt takes the options meant for it out of the arguments.
   const std::vector<char*> arguments(argv, argv + argc);
