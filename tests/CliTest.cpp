@@ -17,34 +17,8 @@
 
 namespace {
 
-struct Lauf {
-  int exitCode;
-  std::string out, err;
-};
-
-// Runs kolvo-wandeln with `args`, optionally with a limit on the size of the
-// files it writes (its standard output among them) or with its standard
-// output closed.
-Lauf Wandle(const std::vector<std::string>& args, rlim_t dateiGrenze = RLIM_INFINITY,
-            bool ausgabeZu = false) {
-  TempDir ausgabe;
-  const pid_t child = fork();
-  if (child == 0) {
-    const rlimit grenze{dateiGrenze, dateiGrenze};
-    setrlimit(RLIMIT_FSIZE, &grenze);
-    dup2(open((ausgabe / "out").c_str(), O_WRONLY | O_CREAT, 0600), 1);
-    dup2(open((ausgabe / "err").c_str(), O_WRONLY | O_CREAT, 0600), 2);
-    if (ausgabeZu) close(1);
-    std::vector<char*> argv{const_cast<char*>(KOLVO_WANDELN)};
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(KOLVO_WANDELN, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(ausgabe / "out"),
-          ReadFile(ausgabe / "err")};
+ProgramRun Wandle(const std::vector<std::string>& args, const RunOptions& options = {}) {
+  return RunProgram(KOLVO_WANDELN, args, options);
 }
 
 const std::string kBeispiel = std::string(KOLVO_SOURCE_DIR) + "/beispiel/kurse.txt";
@@ -53,7 +27,7 @@ const std::string kBeispielExport = std::string(KOLVO_SOURCE_DIR) + "/beispiel/k
 TEST(KolvoWandeln, ConvertsTheSample) {
   TempDir dir;
   WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
-  const Lauf lauf = Wandle({dir / "kurse.txt", dir / "export.txt"});
+  const ProgramRun lauf = Wandle({dir / "kurse.txt", dir / "export.txt"});
   EXPECT_EQ(lauf.exitCode, 0);
   EXPECT_EQ(lauf.out, "6 Kurse gewandelt und gesichert in " + dir / "export.txt" + "\n");
   EXPECT_EQ(lauf.err, "");
@@ -63,7 +37,7 @@ TEST(KolvoWandeln, ConvertsTheSample) {
 TEST(KolvoWandeln, WithoutUmlautTranslationKeepsTheMacBytes) {
   TempDir dir;
   WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
-  const Lauf lauf = Wandle({"--ohne-umlaute", dir / "kurse.txt", dir / "export.txt"});
+  const ProgramRun lauf = Wandle({"--ohne-umlaute", dir / "kurse.txt", dir / "export.txt"});
   EXPECT_EQ(lauf.exitCode, 0);
   std::string erwartet = ReadFile(kBeispielExport);
   erwartet.replace(erwartet.find("BR\xFCN"), 4, "BR\x9FN");
@@ -77,7 +51,7 @@ TEST(KolvoWandeln, NamesStartingWithADashFollowTwoDashes) {
   WriteFile(dir / "-kurse.txt", ReadFile(kBeispiel));
   const std::filesystem::path vorher = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
-  const Lauf lauf = Wandle({"--", "-kurse.txt", "-export.txt"});
+  const ProgramRun lauf = Wandle({"--", "-kurse.txt", "-export.txt"});
   std::filesystem::current_path(vorher);
   EXPECT_EQ(lauf.exitCode, 0) << lauf.err;
   EXPECT_EQ(ReadFile(dir / "-export.txt"), ReadFile(kBeispielExport));
@@ -94,24 +68,24 @@ TEST(KolvoWandeln, FailuresKeepTheEarlierExport) {
   WriteFile(dir / "leer.txt", std::string(40000, '\0'));  // as a sparse file reads
   const struct Fall {
     std::vector<std::string> args;
-    rlim_t grenze;
+    std::optional<unsigned long long> grenze;  // the largest file it may write
     std::string err;
   } faelle[] = {
       {{dir / "leer.txt", export_},
-       RLIM_INFINITY,
+       std::nullopt,
        "Die Datei " + dir / "leer.txt" + " ist keine Textdatei.\n"},
       {{dir / "fehlt.txt", export_},
-       RLIM_INFINITY,
+       std::nullopt,
        "Datei " + dir / "fehlt.txt" +
            " kann nicht geöffnet werden. Das System kann die angegebene Datei nicht finden.\n"},
       {{dir / "gross.txt", export_}, 100000, "Stream-Schreibfehler. Die Datei ist zu groß.\n"},
       {{dir / "gross.txt", dir.path()},
-       RLIM_INFINITY,
+       std::nullopt,
        "Datei \"" + dir.path() +
            "\" kann nicht erstellt werden. Der Name bezeichnet einen Ordner.\n"},
   };
   for (const auto& fall : faelle) {
-    const Lauf lauf = Wandle(fall.args, fall.grenze);
+    const ProgramRun lauf = Wandle(fall.args, {.fileLimit = fall.grenze});
     EXPECT_EQ(lauf.exitCode, 1);
     EXPECT_EQ(lauf.out, "");
     EXPECT_EQ(lauf.err, fall.err);
@@ -130,7 +104,7 @@ TEST(KolvoWandeln, UnusualNamesWork) {
     SCOPED_TRACE(name);
     TempDir dir;
     WriteFile(dir / name, ReadFile(kBeispiel));
-    const Lauf lauf = Wandle({"--", dir / name, dir / ("export " + name.substr(0, 200))});
+    const ProgramRun lauf = Wandle({"--", dir / name, dir / ("export " + name.substr(0, 200))});
     EXPECT_EQ(lauf.exitCode, 0) << lauf.err;
     EXPECT_EQ(ReadFile(dir / ("export " + name.substr(0, 200))), ReadFile(kBeispielExport));
   }
@@ -146,7 +120,7 @@ TEST(KolvoWandeln, AFileLockedByAnotherProgramIsRefused) {
     execlp("flock", "flock", "-x", (dir / "kurse.txt").c_str(), "sleep", "5", nullptr);
     _exit(127);
   }
-  Lauf lauf;
+  ProgramRun lauf;
   for (int i = 0; i < 100; ++i) {  // until flock holds the file
     lauf = Wandle({dir / "kurse.txt", dir / "export.txt"});
     if (lauf.exitCode != 0) break;
@@ -158,52 +132,6 @@ TEST(KolvoWandeln, AFileLockedByAnotherProgramIsRefused) {
   EXPECT_EQ(lauf.err, "Datei " + dir / "kurse.txt" +
                           " kann nicht geöffnet werden. Der Prozess kann nicht auf die Datei "
                           "zugreifen, da sie von einem anderen Prozess verwendet wird.\n");
-}
-
-// Runs kolvo-wandeln with `args` and `eingabe` fed to its standard input
-// through a pipe. Its standard output goes to a file, or, with `leserWeg`,
-// into a pipe that nobody reads any more.
-// With `abbruch`, the converter gets that signal once it has taken all of
-// `eingabe`, and the exit code is 128 plus the signal that ended it, as a shell
-// gives it. `speicher` limits its address space.
-Lauf WandleImStrom(const std::vector<std::string>& args, const std::string& eingabe,
-                   bool leserWeg = false, int abbruch = 0, rlim_t speicher = RLIM_INFINITY) {
-  TempDir ausgabe;
-  int ein[2], aus[2];
-  if (pipe(ein) != 0 || pipe(aus) != 0) return {-1, "", "pipe"};
-  close(aus[0]);
-  const pid_t child = fork();
-  if (child == 0) {
-    const rlimit grenze{speicher, speicher};
-    setrlimit(RLIMIT_AS, &grenze);
-    dup2(ein[0], 0);
-    close(ein[1]);
-    dup2(leserWeg ? aus[1] : open((ausgabe / "out").c_str(), O_WRONLY | O_CREAT, 0600), 1);
-    dup2(open((ausgabe / "err").c_str(), O_WRONLY | O_CREAT, 0600), 2);
-    std::vector<char*> argv{const_cast<char*>(KOLVO_WANDELN)};
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(KOLVO_WANDELN, argv.data());
-    _exit(127);
-  }
-  close(ein[0]);
-  close(aus[1]);
-  // A converter that stopped early must not end this test with SIGPIPE.
-  const auto vorher = std::signal(SIGPIPE, SIG_IGN);
-  for (std::size_t geschrieben = 0; geschrieben < eingabe.size();) {
-    const ssize_t n = write(ein[1], eingabe.data() + geschrieben, eingabe.size() - geschrieben);
-    if (n <= 0) break;
-    geschrieben += static_cast<std::size_t>(n);
-  }
-  if (abbruch != 0) kill(child, abbruch);
-  close(ein[1]);
-  std::signal(SIGPIPE, vorher);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return {WIFEXITED(status)     ? WEXITSTATUS(status)
-          : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
-                                : -1,
-          Exists(ausgabe / "out") ? ReadFile(ausgabe / "out") : "", ReadFile(ausgabe / "err")};
 }
 
 TEST(KolvoWandeln, ADashNamesStandardInputAndOutput) {
@@ -233,7 +161,7 @@ TEST(KolvoWandeln, ADashNamesStandardInputAndOutput) {
   for (const auto& fall : faelle) {
     SCOPED_TRACE(fall.args[0] + " " + fall.args[1]);
     std::filesystem::remove(dir / "export.txt");
-    const Lauf lauf = WandleImStrom(fall.args, fall.eingabe);
+    const ProgramRun lauf = Wandle(fall.args, {.input = fall.eingabe});
     EXPECT_EQ(lauf.exitCode, 0);
     EXPECT_EQ(lauf.err, "");
     EXPECT_EQ(lauf.out, fall.out);
@@ -255,7 +183,7 @@ TEST(KolvoWandeln, APipeByNameIsReadToItsEnd) {
     WriteFile(dir / "rohr", beispiel);
     _exit(0);
   }
-  const Lauf fifo = Wandle({dir / "rohr", dir / "fifo.txt"});
+  const ProgramRun fifo = Wandle({dir / "rohr", dir / "fifo.txt"});
   waitpid(schreiber, nullptr, 0);
   EXPECT_EQ(fifo.exitCode, 0) << fifo.err;
   EXPECT_EQ(ReadFile(dir / "fifo.txt"), erwartet);
@@ -266,7 +194,7 @@ TEST(KolvoWandeln, APipeByNameIsReadToItsEnd) {
   EXPECT_EQ(std::system(("bash -c \"" + befehl + "\" >/dev/null").c_str()), 0);
   EXPECT_EQ(ReadFile(dir / "ersetzt.txt"), erwartet);
 
-  const Lauf stdin = WandleImStrom({"/dev/stdin", dir / "stdin.txt"}, beispiel);
+  const ProgramRun stdin = Wandle({"/dev/stdin", dir / "stdin.txt"}, {.input = beispiel});
   EXPECT_EQ(stdin.exitCode, 0) << stdin.err;
   EXPECT_EQ(ReadFile(dir / "stdin.txt"), erwartet);
 }
@@ -274,7 +202,7 @@ TEST(KolvoWandeln, APipeByNameIsReadToItsEnd) {
 TEST(KolvoWandeln, AnOutputPipeClosedEarlyIsAWriteError) {
   std::string gross;
   for (int i = 0; i < 20000; ++i) gross += std::to_string(i) + "\t\t2\t\t\t\t\t\t05a\r";
-  const Lauf lauf = WandleImStrom({"-", "-"}, gross, /*leserWeg=*/true);
+  const ProgramRun lauf = Wandle({"-", "-"}, {.input = gross, .brokenOutput = true});
   EXPECT_EQ(lauf.exitCode, 1);
   EXPECT_EQ(lauf.err, "Stream-Schreibfehler. Die Pipe wurde beendet.\n");
 }
@@ -283,13 +211,13 @@ TEST(KolvoWandeln, WrongArgumentsShowTheUsage) {
   const std::vector<std::vector<std::string>> falsch = {
       {}, {"a"}, {"a", "b", "c"}, {"--umlaute", "a", "b"}, {"-x", "a", "b"}, {"", "b"}, {"a", ""}};
   for (const auto& args : falsch) {
-    const Lauf lauf = Wandle(args);
+    const ProgramRun lauf = Wandle(args);
     EXPECT_EQ(lauf.exitCode, 2);
     EXPECT_EQ(lauf.out, "");
     EXPECT_NE(lauf.err.find("Aufruf: kolvo-wandeln [--ohne-umlaute] IMPORTDATEI EXPORTDATEI"),
               std::string::npos);
   }
-  const Lauf hilfe = Wandle({"--help"});
+  const ProgramRun hilfe = Wandle({"--help"});
   EXPECT_EQ(hilfe.exitCode, 0);
   EXPECT_EQ(hilfe.out.rfind("Aufruf: kolvo-wandeln", 0), 0u);
   EXPECT_EQ(hilfe.err, "");
@@ -299,14 +227,14 @@ TEST(KolvoWandeln, OutputThatCannotBeWrittenIsAnError) {
   const std::string meldung = "kolvo-wandeln: Die Ausgabe kann nicht geschrieben werden.\n";
   // A closed standard output.
   for (const char* option : {"--help", "--version"}) {
-    const Lauf lauf = Wandle({option}, RLIM_INFINITY, true);
+    const ProgramRun lauf = Wandle({option}, {.closedOutput = true});
     EXPECT_EQ(lauf.exitCode, 1) << option;
     EXPECT_EQ(lauf.err, meldung) << option;
   }
   // The export is saved, yet the run could not say so.
   TempDir dir;
   WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
-  const Lauf lauf = Wandle({dir / "kurse.txt", dir / "export.txt"}, RLIM_INFINITY, true);
+  const ProgramRun lauf = Wandle({dir / "kurse.txt", dir / "export.txt"}, {.closedOutput = true});
   EXPECT_EQ(lauf.exitCode, 1);
   EXPECT_EQ(lauf.err, meldung);
   EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kBeispielExport));
@@ -321,7 +249,7 @@ TEST(KolvoWandeln, AnInterruptedSaveLeavesNothingBehind) {
     SCOPED_TRACE(strsignal(signal));
     TempDir dir;
     WriteFile(dir / "export.txt", "alt");
-    const Lauf lauf = WandleImStrom({"-", dir / "export.txt"}, gross, false, signal);
+    const ProgramRun lauf = Wandle({"-", dir / "export.txt"}, {.input = gross, .signal = signal});
     EXPECT_EQ(lauf.exitCode, 128 + signal);
     EXPECT_EQ(ReadFile(dir / "export.txt"), "alt");
     EXPECT_EQ(dir.Listing(), "export.txt ");
@@ -336,7 +264,8 @@ TEST(KolvoWandeln, ExhaustedMemoryIsAGermanMessage) {
   WriteFile(dir / "export.txt", "alt");
   // One course whose hours field alone needs more than the converter may have.
   const std::string riesig = "1\tx\t" + std::string(200 << 20, '4') + "\t\r";
-  const Lauf lauf = WandleImStrom({"-", dir / "export.txt"}, riesig, false, 0, 128 << 20);
+  const ProgramRun lauf =
+      Wandle({"-", dir / "export.txt"}, {.input = riesig, .memoryLimit = 128 << 20});
   EXPECT_EQ(lauf.exitCode, 1);
   EXPECT_EQ(lauf.err, "Nicht genügend Arbeitsspeicher, um die Datei zu wandeln.\n");
   EXPECT_EQ(ReadFile(dir / "export.txt"), "alt");

@@ -69,35 +69,10 @@ TEST(Faults, AReadFailingAtEveryByteKeepsTheCoursesReadBeforeIt) {
   EXPECT_EQ(CoursesAndEnd(Output(probe + import)).second, "OK\n");
 }
 
-struct Lauf {
-  int exitCode;
-  std::string err;
-};
-
-// kolvo-wandeln with a limit on the size of the files it may write. Its
-// messages come through a pipe, which the limit does not touch.
-Lauf Wandle(const std::string& import, const std::string& export_, rlim_t grenze) {
-  int fehler[2];
-  if (pipe(fehler) != 0) return {-1, "pipe"};
-  const pid_t child = fork();
-  if (child == 0) {
-    const rlimit limit{grenze, grenze};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    freopen("/dev/null", "w", stdout);
-    dup2(fehler[1], 2);
-    close(fehler[0]);
-    execl(KOLVO_WANDELN, KOLVO_WANDELN, import.c_str(), export_.c_str(), nullptr);
-    _exit(127);
-  }
-  close(fehler[1]);
-  std::string err;
-  char chunk[4096];
-  ssize_t got;
-  while ((got = read(fehler[0], chunk, sizeof chunk)) > 0) err.append(chunk, got);
-  close(fehler[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
+// kolvo-wandeln with a limit on the size of the files it may write.
+ProgramRun Wandle(const std::string& import, const std::string& export_,
+                  std::optional<unsigned long long> grenze = std::nullopt) {
+  return RunProgram(KOLVO_WANDELN, {import, export_}, {.fileLimit = grenze});
 }
 
 // An import whose export fills several of the blocks that the stream hands
@@ -114,7 +89,7 @@ TEST(Faults, AWriteFailingAnywhereLeavesTheEarlierExport) {
   const std::string import = dir / "kurse.txt";
   const std::string export_ = dir / "export.txt";
   WriteFile(import, GrosserImport());
-  ASSERT_EQ(Wandle(import, export_, RLIM_INFINITY).exitCode, 0);
+  ASSERT_EQ(Wandle(import, export_).exitCode, 0);
   const std::string erwartet = ReadFile(export_);
   const std::size_t block = 1 << 18;
   ASSERT_GT(erwartet.size(), 4 * block);
@@ -127,7 +102,7 @@ TEST(Faults, AWriteFailingAnywhereLeavesTheEarlierExport) {
   grenzen.push_back(erwartet.size() - 1);
   for (const std::size_t n : grenzen) {
     SCOPED_TRACE("limit " + std::to_string(n));
-    const Lauf lauf = Wandle(import, export_, n);
+    const ProgramRun lauf = Wandle(import, export_, n);
     EXPECT_EQ(lauf.exitCode, 1);
     EXPECT_EQ(lauf.err, "Stream-Schreibfehler. Die Datei ist zu groß.\n");
     EXPECT_EQ(ReadFile(export_), "alt");

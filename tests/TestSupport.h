@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 // A fresh folder under the system's temporary folder, removed with everything
 // in it when the object goes.
@@ -30,6 +32,30 @@ bool Exists(const std::string& path);
 // `unprivileged`, the child first becomes the user "nobody", so that file
 // permissions count even when the tests run as root. POSIX systems only.
 std::string InChild(const std::function<std::string()>& body, bool unprivileged = false);
+
+// How RunProgram() runs a program. POSIX systems only.
+struct RunOptions {
+  std::string input;          // fed to its standard input through a pipe
+  bool closedInput = false;   // its standard input closed instead
+  bool closedOutput = false;  // its standard output closed
+  bool brokenOutput = false;  // its standard output a pipe that nobody reads
+  // The largest file it may write, and its address space, in bytes.
+  std::optional<unsigned long long> fileLimit;
+  std::optional<unsigned long long> memoryLimit;
+  int signal = 0;            // sent to it once it has been given all of `input`
+  std::vector<int> ignored;  // signals it starts with ignored, as under nohup
+  std::string folder;        // its working folder, where not the test's
+};
+
+struct ProgramRun {
+  int exitCode;  // 128 plus the signal, as a shell gives it, when a signal ended it
+  std::string out, err;
+};
+
+// Runs `program` with `args` and what it prints on its standard output and
+// standard error, read through pipes, which no file limit touches.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const RunOptions& options = {});
 
 // The message of the exception that `body` throws, or "" when it throws none.
 std::string MessageOf(const std::function<void()>& body);
