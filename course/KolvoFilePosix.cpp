@@ -278,6 +278,12 @@ class ImportFile final : public DescriptorFile {
     return 0;
   }
 
+  // The length it had when it was opened, where reading ends.
+  int Size(std::int64_t& size) override {
+    size = opened_.st_size;
+    return 0;
+  }
+
   int Rewind() override {
     read_ = 0;
     return DescriptorFile::Rewind();

@@ -245,7 +245,7 @@ TEST(KolvoWandeln, OutputThatCannotBeWrittenIsAnError) {
 TEST(KolvoWandeln, AnInterruptedSaveLeavesNothingBehind) {
   std::string gross;  // far more than a pipe holds, so that all of it was read
   for (int i = 0; i < 50000; ++i) gross += std::to_string(i) + "\t\t2\t$GK$\tSchm\t\tD\t\t05a\t\r";
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL}) {
     SCOPED_TRACE(strsignal(signal));
     TempDir dir;
     WriteFile(dir / "export.txt", "alt");
@@ -254,6 +254,59 @@ TEST(KolvoWandeln, AnInterruptedSaveLeavesNothingBehind) {
     EXPECT_EQ(ReadFile(dir / "export.txt"), "alt");
     EXPECT_EQ(dir.Listing(), "export.txt ");
   }
+}
+
+// A signal that the converter was started with ignored (by nohup, or in a
+// script's background job) stays ignored: the save goes on to its end.
+TEST(KolvoWandeln, SignalsIgnoredAtTheStartStayIgnored) {
+  std::string gross;
+  for (int i = 0; i < 50000; ++i) gross += std::to_string(i) + "\t\t2\t$GK$\tSchm\t\tD\t\t05a\t\r";
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempDir dir;
+    WriteFile(dir / "export.txt", "alt");
+    const ProgramRun lauf =
+        Wandle({"-", dir / "export.txt"}, {.input = gross, .signal = signal, .ignored = {signal}});
+    EXPECT_EQ(lauf.exitCode, 0) << lauf.err;
+    EXPECT_EQ(ReadFile(dir / "export.txt").size(), 144u + 50000u * 72u);
+  }
+}
+
+// Failures that no file name leads to say in German what happened too.
+TEST(KolvoWandeln, EveryCauseIsGerman) {
+  TempDir dir;
+  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  const ProgramRun ohneEingabe = Wandle({"-", dir / "export.txt"}, {.closedInput = true});
+  EXPECT_EQ(ohneEingabe.exitCode, 1);
+  EXPECT_EQ(ohneEingabe.err,
+            "Die Standardeingabe kann nicht geöffnet werden. Der Datenstrom ist nicht "
+            "geöffnet.\n");
+
+  // An export that is a program running meanwhile.
+  const std::string programm = dir / "programm";
+  std::filesystem::copy_file(KOLVO_WANDELN, programm);
+  int eingabe[2];
+  ASSERT_EQ(pipe(eingabe), 0);
+  const pid_t laeuft = fork();
+  if (laeuft == 0) {
+    dup2(eingabe[0], 0);
+    close(eingabe[1]);
+    dup2(open((dir / "ausgabe").c_str(), O_WRONLY | O_CREAT, 0600), 1);
+    execl(programm.c_str(), programm.c_str(), "-", "-", nullptr);
+    _exit(127);
+  }
+  close(eingabe[0]);
+  ProgramRun lauf;
+  for (int i = 0; i < 100; ++i) {  // until the program runs
+    lauf = Wandle({dir / "kurse.txt", programm});
+    if (lauf.exitCode != 0) break;
+    usleep(10000);
+  }
+  close(eingabe[1]);
+  waitpid(laeuft, nullptr, 0);
+  EXPECT_EQ(lauf.exitCode, 1);
+  EXPECT_EQ(lauf.err, "Datei \"" + programm +
+                          "\" kann nicht erstellt werden. Die Datei ist ein laufendes Programm.\n");
 }
 
 TEST(KolvoWandeln, ExhaustedMemoryIsAGermanMessage) {

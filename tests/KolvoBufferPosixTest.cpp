@@ -9,8 +9,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -19,6 +22,21 @@
 #include "TestSupport.h"
 
 namespace {
+
+// Every error that a file call can return has German words of its own; one
+// the program does not know still says in German that something failed.
+TEST(CauseText, EveryCodeOfAFileCallIsGerman) {
+  for (const int code :
+       {EPERM,      ENOENT,  EINTR,        EIO,       ENXIO,    EBADF,      EAGAIN,    ENOMEM,
+        EACCES,     EBUSY,   EEXIST,       EXDEV,     ENODEV,   ENOTDIR,    EISDIR,    EINVAL,
+        ENFILE,     EMFILE,  ENOTTY,       ETXTBSY,   EFBIG,    ENOSPC,     ESPIPE,    EROFS,
+        EMLINK,     EPIPE,   ENAMETOOLONG, ENOLCK,    ENOSYS,   ENOTEMPTY,  ELOOP,     EOVERFLOW,
+        EOPNOTSUPP, EDQUOT,  ESTALE,       ETIMEDOUT, ENOTCONN, ECONNRESET, EREMOTEIO, ENOMEDIUM,
+        EILSEQ,     EUCLEAN, ECANCELED,    ENOKEY}) {
+    EXPECT_EQ(CauseText(code).find("unbekannt"), std::string::npos) << strerror(code);
+  }
+  EXPECT_EQ(CauseText(4711), "Das System meldet einen unbekannten Fehler (Nummer 4711)");
+}
 
 TEST(TBuffer, ANameTooLongIsRefused) {
   TempDir dir;
@@ -206,6 +224,124 @@ TEST(TBuffer, AnotherUsersLinkInASharedFolderIsNotFollowed) {
   kill(tauscher, SIGKILL);
   waitpid(tauscher, nullptr, 0);
   EXPECT_EQ(ReadFile(opfer), "geheim");
+}
+
+// Every name of the export's path falls under that rule, a folder's as the
+// last one's; and another user's pipe or file at the export's name in such a
+// folder is refused, as the system refuses it to a program that creates files
+// there. What belongs to this user or to the folder's owner is used.
+TEST(TBuffer, ASharedFolderSetsNoTrapAnywhereOnThePath) {
+  if (geteuid() != 0) GTEST_SKIP() << "nur als root";
+  TempDir dir;
+  const std::string geteilt = SharedFolder(dir);
+  const std::string privat = dir / "privat";
+  ASSERT_EQ(mkdir(privat.c_str(), 0700), 0);
+  const std::string geheim = privat + "/export.txt";
+  WriteFile(geheim, "GEHEIM");
+  const auto vonNobody = [](const std::string& name) {
+    EXPECT_EQ(lchown(name.c_str(), 65534, 65534), 0);
+  };
+  const struct Fall {
+    const char* was;
+    std::function<void()> lege;
+    std::string ziel;
+    bool erlaubt;
+  } faelle[] = {
+      {"another user's link as a folder",
+       [&] {
+         ASSERT_EQ(symlink("../privat", (geteilt + "/ordner").c_str()), 0);
+         vonNobody(geteilt + "/ordner");
+       },
+       geteilt + "/ordner/export.txt", false},
+      {"another user's link as a folder, deeper in the path",
+       [&] {
+         ASSERT_EQ(symlink("..", (geteilt + "/oben").c_str()), 0);
+         vonNobody(geteilt + "/oben");
+       },
+       geteilt + "/oben/privat/export.txt", false},
+      {"another user's pipe with a reader",
+       [&] {
+         ASSERT_EQ(mkfifo((geteilt + "/rohr").c_str(), 0666), 0);
+         vonNobody(geteilt + "/rohr");
+       },
+       geteilt + "/rohr", false},
+      {"another user's file open to all",
+       [&] {
+         WriteFile(geteilt + "/fremd.txt", "fremd");
+         chmod((geteilt + "/fremd.txt").c_str(), 0666);
+         vonNobody(geteilt + "/fremd.txt");
+       },
+       geteilt + "/fremd.txt", false},
+      {"this user's own link as a folder",
+       [&] { ASSERT_EQ(symlink("../privat", (geteilt + "/eigen").c_str()), 0); },
+       geteilt + "/eigen/export.txt", true},
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.was);
+    fall.lege();
+    // A reader on every pipe, so that only the rule can refuse it.
+    const int rohr = open((geteilt + "/rohr").c_str(), O_RDONLY | O_NONBLOCK);
+    const std::string meldung = MessageOf([&] {
+      TBuffer puffer(fall.ziel, TBuffer::Mode::Create);
+      puffer.SchreibZeile("neu");
+      puffer.Commit();
+    });
+    if (rohr >= 0) close(rohr);
+    if (fall.erlaubt) {
+      EXPECT_EQ(meldung, "");
+      EXPECT_EQ(ReadFile(geheim), "neu\r\n");
+    } else {
+      EXPECT_EQ(meldung, CreateMessage(fall.ziel, kVerweigert));
+      EXPECT_EQ(ReadFile(geheim), "GEHEIM");
+    }
+  }
+  struct stat fremd;
+  ASSERT_EQ(stat((geteilt + "/fremd.txt").c_str(), &fremd), 0);
+  EXPECT_EQ(ReadFile(geteilt + "/fremd.txt"), "fremd");
+  EXPECT_EQ(fremd.st_uid, 65534u);
+
+  // A link of the folder's owner is followed too.
+  ASSERT_EQ(chown(geteilt.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(symlink("../privat", (geteilt + "/besitzer").c_str()), 0);
+  vonNobody(geteilt + "/besitzer");
+  EXPECT_EQ(MessageOf([&] {
+              TBuffer puffer(geteilt + "/besitzer/export.txt", TBuffer::Mode::Create);
+              puffer.SchreibZeile("vom Besitzer");
+              puffer.Commit();
+            }),
+            "");
+  EXPECT_EQ(ReadFile(geheim), "vom Besitzer\r\n");
+}
+
+// A hand-in folder may be written and searched but not read: a save into it
+// works, new or replacing an earlier one, and leaves no temporary file.
+TEST(TBuffer, AHandInFolderTakesASave) {
+  for (const mode_t modus : {0333, 01333}) {
+    SCOPED_TRACE(modus);
+    TempDir dir;
+    const std::string abgabe = dir / "abgabe";
+    ASSERT_EQ(mkdir(abgabe.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(abgabe.c_str(), modus), 0);
+    const auto sichere = [&](const std::string& zeile) {
+      return MessageOf([&] {
+        TBuffer puffer(abgabe + "/export.txt", TBuffer::Mode::Create);
+        puffer.SchreibZeile(zeile);
+        puffer.Commit();
+      });
+    };
+    EXPECT_EQ(InChild(
+                  [&] {
+                    const std::string neu = sichere("neu");
+                    return neu + "|" + sichere("ersetzt");
+                  },
+                  /*unprivileged=*/true),
+              "|");
+    ASSERT_EQ(chmod(abgabe.c_str(), 0777), 0);
+    EXPECT_EQ(ReadFile(abgabe + "/export.txt"), "ersetzt\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(abgabe),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
 }
 
 TEST(TBuffer, ARenameThatTheFolderRefusesNamesTheCause) {

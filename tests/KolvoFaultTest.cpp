@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "TestSupport.h"
@@ -133,6 +135,86 @@ TEST(Faults, AFullDiskLeavesTheEarlierExport) {
   EXPECT_EQ(Output("unshare -m sh -c '" + skript + "'"),
             "Stream-Schreibfehler. Auf dem Datenträger ist nicht genügend Speicherplatz "
             "vorhanden.\n1\nalt\nexport.txt\ngleich\n");
+}
+
+// A USB stick's file system, FAT or exFAT, made in an image file in the
+// test's folder and mounted there through FUSE, without a kernel driver.
+// (exfat-fuse, run as root, wants a block device: the image's loop device.)
+class UsbStick {
+ public:
+  UsbStick(const TempDir& dir, const std::string& art) : folder_(dir / art) {
+    const std::string bild = dir / (art + ".img");
+    const bool fat = art == "vfat";
+    if (std::system(("truncate -s 16M " + bild + " && " + (fat ? "mkfs.vfat " : "mkfs.exfat ") +
+                     bild + " >/dev/null && mkdir " + folder_)
+                        .c_str()) != 0)
+      return;
+    if (!fat) {
+      geraet_ = Output("losetup -f --show " + bild);
+      if (!geraet_.empty()) geraet_.pop_back();  // the line end
+      if (geraet_.empty()) return;
+    }
+    mounted_ = std::system(((fat ? "fusefat -o rw+ " + bild : "mount.exfat-fuse " + geraet_) + " " +
+                            folder_ + " >/dev/null 2>&1")
+                               .c_str()) == 0;
+  }
+  ~UsbStick() {
+    if (mounted_) (void)!std::system(("umount " + folder_).c_str());
+    if (!geraet_.empty()) (void)!std::system(("losetup -d " + geraet_).c_str());
+  }
+  bool Mounted() const { return mounted_; }
+  const std::string& Folder() const { return folder_; }
+  std::string Listing() const {
+    std::string names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+      names += entry.path().filename().string() + " ";
+    return names;
+  }
+
+ private:
+  std::string folder_;
+  std::string geraet_;  // the loop device of an exFAT image
+  bool mounted_ = false;
+};
+
+// On a USB stick, whose file system has no Unix owners and modes: a new
+// export, one that replaces an earlier export, and one interrupted by Ctrl+C
+// or Ctrl+\ each leave the export, the earlier one, or nothing more.
+TEST(Faults, AUsbStickTakesTheExport) {
+  if (geteuid() != 0 || !Have("fusefat") || !Have("mount.exfat-fuse") || !Have("mkfs.exfat"))
+    GTEST_SKIP() << "braucht root, fusefat, exfat-fuse und exfatprogs";
+  TempDir dir;
+  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  std::string gross;  // far more than a pipe holds, so that all of it was read
+  for (int i = 0; i < 50000; ++i) gross += std::to_string(i) + "\t\t2\t$GK$\tSchm\t\tD\t\t05a\t\r";
+  for (const char* art : {"vfat", "exfat"}) {
+    SCOPED_TRACE(art);
+    const UsbStick stick(dir, art);
+    ASSERT_TRUE(stick.Mounted());
+    const std::string export_ = stick.Folder() + "/KOLVO.TXT";
+
+    const ProgramRun neu = Wandle(dir / "kurse.txt", export_);
+    EXPECT_EQ(neu.exitCode, 0) << neu.err;
+    EXPECT_EQ(ReadFile(export_), ReadFile(kBeispielExport));
+
+    // (fusefat leaves a file that is opened to be emptied as it was.)
+    std::filesystem::remove(export_);
+    WriteFile(export_, "alt");
+    const ProgramRun ersetzt = Wandle(dir / "kurse.txt", export_);
+    EXPECT_EQ(ersetzt.exitCode, 0) << ersetzt.err;
+    EXPECT_EQ(ReadFile(export_), ReadFile(kBeispielExport));
+    EXPECT_EQ(stick.Listing(), "KOLVO.TXT ");
+
+    for (const int signal : {SIGINT, SIGQUIT}) {
+      std::filesystem::remove(export_);
+      WriteFile(export_, "alt");
+      const ProgramRun unterbrochen =
+          RunProgram(KOLVO_WANDELN, {"-", export_}, {.input = gross, .signal = signal});
+      EXPECT_EQ(unterbrochen.exitCode, 128 + signal);
+      EXPECT_EQ(ReadFile(export_), "alt");
+      EXPECT_EQ(stick.Listing(), "KOLVO.TXT ");
+    }
+  }
 }
 
 }  // namespace

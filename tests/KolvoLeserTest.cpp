@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include <functional>
+
 #include "KolvoLeserUnit.h"
+#include "KolvoStromUnit.h"
 #include "TestSupport.h"
 
 namespace {
@@ -191,6 +196,65 @@ TEST(KurseEinlesen, FailedReadKeepsTheCoursesReadSoFar) {
   EXPECT_EQ(kuerzer.letzte, 399999);
   EXPECT_EQ(puffer.Position(), 400000);
   EXPECT_EQ(liste.back().Stunden(), "ab");
+}
+
+// The lock keeps only this program's other openers away. A file that another
+// program writes to while it is read is refused where reading ends, by the
+// list and by the course-by-course conversion alike: overwritten in place,
+// grown or shortened.
+TEST(KurseEinlesen, AFileWrittenToWhileItIsReadIsRefused) {
+  const struct Fall {
+    const char* was;
+    std::function<void(const std::string&)> aendere;
+  } faelle[] = {
+      {"overwritten in place",
+       [](const std::string& name) {
+         const int fd = open(name.c_str(), O_WRONLY);
+         EXPECT_EQ(pwrite(fd, "99999", 5, 500000), 5);
+         close(fd);
+       }},
+      {"grown", [](const std::string& name) { AppendFile(name, "70000\t\tab\r"); }},
+      {"shortened", [](const std::string& name) { EXPECT_EQ(truncate(name.c_str(), 400000), 0); }},
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.was);
+    TempDir dir;
+    const std::string name = dir / "kurse.txt";
+    const std::string meldung = "Stream-Lesefehler beim Lesen von " + name +
+                                ". Die Datei wurde während des Lesens verändert";
+    const auto neu = [&] {
+      WriteFile(name, GrosseDatei());
+      // Written long ago, so that a change shows in its time too.
+      const timespec damals[2] = {{1000000000, 0}, {1000000000, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), damals, 0), 0);
+    };
+
+    neu();
+    struct Aendere : ImportReceiver {
+      std::function<void()> jetzt;
+      void ImportFortschritt(std::int64_t position) override {
+        if (position == 99) jetzt();
+      }
+    } aendere;
+    aendere.jetzt = [&] { fall.aendere(name); };
+    TKursListe liste;
+    EXPECT_EQ(MessageOf([&] {
+                TBuffer puffer(name, TBuffer::Mode::Read);
+                KurseEinlesen(puffer, liste, aendere);
+              }),
+              meldung);
+
+    neu();
+    EXPECT_EQ(MessageOf([&] {
+                TBuffer importPuffer(name, TBuffer::Mode::Read);
+                TBuffer exportPuffer(dir / "export.txt", TBuffer::Mode::Create);
+                fall.aendere(name);
+                KurseStroemen(importPuffer, exportPuffer);
+                exportPuffer.Commit();
+              }),
+              meldung);
+    EXPECT_FALSE(Exists(dir / "export.txt"));
+  }
 }
 #endif
 
