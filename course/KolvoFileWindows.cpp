@@ -8,6 +8,9 @@ namespace {
 
 int LastError() { return static_cast<int>(GetLastError()); }
 
+// Codes that MinGW's headers lack.
+constexpr int kVirusInfected = 225, kVirusDeleted = 226, kDiskQuotaExceeded = 1295;
+
 // Names are UTF-8 inside the program and UTF-16 at the system's calls. A name
 // that is no valid UTF-8 is an invalid name, not one with stand-in characters.
 int Wide(const std::string& text, std::wstring& wide) {
@@ -321,7 +324,7 @@ std::string CauseText(int code) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return "Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden";
-    case ERROR_DISK_QUOTA_EXCEEDED:
+    case kDiskQuotaExceeded:
       return "Das Speicherkontingent auf dem Datenträger ist erschöpft";
     case ERROR_FILE_TOO_LARGE:
       return "Die Datei ist zu groß";
@@ -380,8 +383,8 @@ std::string CauseText(int code) {
       return "Der Ordner ist nicht leer";
     case ERROR_OPERATION_ABORTED:
       return "Der Vorgang wurde abgebrochen";
-    case ERROR_VIRUS_INFECTED:
-    case ERROR_VIRUS_DELETED:
+    case kVirusInfected:
+    case kVirusDeleted:
       return "Die Datei enthält einen Virus und wurde gesperrt";
     default:
       return "Das System meldet einen unbekannten Fehler (Nummer " + std::to_string(code) + ")";

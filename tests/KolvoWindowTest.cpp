@@ -8,6 +8,7 @@
 #include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -474,7 +475,7 @@ TEST_F(KolvoWindow, ADroppedFileIsOpened) {
   std::string vorgeschlagen;
   driver.Then([&vorgeschlagen](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
-    vorgeschlagen = dialog->selectedFiles().value(0).toStdString();
+    vorgeschlagen = QDir::toNativeSeparators(dialog->selectedFiles().value(0)).toStdString();
     dialog->reject();
   });
   Button("OeffnenButton")->click();
