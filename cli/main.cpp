@@ -69,7 +69,7 @@ int Ausgabe(const std::string& text) {
   return 1;
 }
 
-int Konvertiere(const std::string& importDatei, const std::string& exportDatei, bool umlaute) {
+int Wandle(const std::string& importDatei, const std::string& exportDatei, bool umlaute) {
   const auto anzahl = DateiStromWandeln(importDatei, exportDatei, umlaute);
   // An export on standard output is all that goes there.
   if (exportDatei == kStandardName) return 0;
@@ -82,16 +82,13 @@ int FalscherAufruf(const std::string& grund) {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-  HandleSignals();
-
+// The converter's work, from its arguments to its exit code.
+int Aufruf(const std::vector<std::string>& argumente) {
   bool umlaute = true;
   bool nurNamen = false;
   std::string namen[2];
   int anzahlNamen = 0;
-  for (const std::string& argument : Arguments(argc, argv)) {
+  for (const std::string& argument : argumente) {
     if (!nurNamen && argument == "--help") {
       return Ausgabe(kUsage);
     } else if (!nurNamen && argument == "--version") {
@@ -113,11 +110,21 @@ int main(int argc, char* argv[]) {
   if (anzahlNamen < 2)
     return FalscherAufruf(anzahlNamen == 0 ? "Import- und Exportdatei fehlen"
                                            : "Exportdatei fehlt");
+  return Wandle(namen[0], namen[1], umlaute);
+}
 
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  HandleSignals();
+  // Every way out with exit code 1 says why: a failure of the conversion as
+  // much as one in taking the arguments apart.
   try {
-    return Konvertiere(namen[0], namen[1], umlaute);
+    return Aufruf(Arguments(argc, argv));
   } catch (const std::exception& fehler) {
-    std::cerr << WithFullStop(UserMessage(fehler)) << "\n";
-    return 1;
+    std::cerr << WithFullStop(UserMessage(fehler)) << std::endl;
+  } catch (...) {
+    std::cerr << "kolvo-wandeln: Unerwarteter Fehler." << std::endl;
   }
+  return 1;
 }
