@@ -86,14 +86,17 @@ int main(int argc, char* argv[]) {
     const std::string datei = ImportFile(random);
     std::ofstream(import, std::ios::binary | std::ios::trunc) << datei;
     const bool umlaute = random.Below(2) == 0;
-    Require(Convert(program, import, export_, umlaute) == 0, "kolvo-wandeln gelingt");
+    const Expected erwartet = ExpectedCourses(datei, umlaute);
+    const int status = Convert(program, import, export_, umlaute);
+    Require((status != 0) == erwartet.refused,
+            "abgelehnt genau dann, wenn die Datei kein Text ist");
+    bytes += static_cast<std::int64_t>(datei.size());
+    if (erwartet.refused) continue;
     std::ifstream in(export_, std::ios::binary);
     std::ostringstream exportiert;
     exportiert << in.rdbuf();
-    const std::int64_t erwartet = KeyChanges(datei, umlaute);
-    CheckExport(exportiert.str(), erwartet);
-    bytes += static_cast<std::int64_t>(datei.size());
-    kurse += erwartet;
+    CheckExport(exportiert.str(), erwartet.courses);
+    kurse += erwartet.courses;
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 GrowingBytes::~GrowingBytes() { std::free(data_); }
 
@@ -29,4 +30,10 @@ void GrowingBytes::Fit(std::size_t keep) {
     data_ = static_cast<char*>(shrunk);
     capacity_ = capacity;
   }
+}
+
+void GrowingBytes::Swap(GrowingBytes& other) noexcept {
+  std::swap(data_, other.data_);
+  std::swap(size_, other.size_);
+  std::swap(capacity_, other.capacity_);
 }

@@ -32,6 +32,8 @@ class GrowingBytes {
   void Fit(std::size_t keep);
   // Empties the run; a block that grew beyond `keep` bytes is given back.
   void Clear(std::size_t keep);
+  // Trades blocks with `other`.
+  void Swap(GrowingBytes& other) noexcept;
 
  private:
   void Grow(std::size_t more);

@@ -63,18 +63,22 @@ std::string TemporaryName(const std::string& target) {
   return "." + target + suffix;
 }
 
-// The one temporary file with a name that an interrupt removes: the folder
-// and the name, set and cleared only while no interrupt can read them half.
+// The one temporary file with a name that an interrupt removes: the folder,
+// the name and the file's descriptor, set and cleared only while no interrupt
+// can read them half.
 struct PendingName {
   volatile std::sig_atomic_t set = 0;
   int folder = -1;
+  volatile std::sig_atomic_t file = -1;
   char name[NAME_MAX + 1] = {};
 };
 PendingName pending;
 
-void Remember(int folder, const std::string& name) {
+// `file`: the temporary file's descriptor, or -1 while it is being created.
+void Remember(int folder, const std::string& name, int file) {
   pending.set = 0;
   pending.folder = folder;
+  pending.file = file;
   std::memcpy(pending.name, name.c_str(), name.size() + 1);
   pending.set = 1;
 }
@@ -84,7 +88,12 @@ void Forget(const std::string& name) {
 }
 
 void RemovePendingAndEnd(int signal) {
-  if (pending.set) unlinkat(pending.folder, pending.name, 0);
+  if (pending.set) {
+    // Closed first: a FUSE file system (a USB stick's) keeps a file that is
+    // removed while open under a hidden name of its own.
+    if (pending.file >= 0) close(pending.file);
+    unlinkat(pending.folder, pending.name, 0);
+  }
   std::signal(signal, SIG_DFL);
   raise(signal);
 }
@@ -316,10 +325,11 @@ class Replacement final : public DescriptorFile {
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != EEXIST)
         return errno;
       const std::string temp = TemporaryName(name_);
-      Remember(folder_.get(), temp);
+      Remember(folder_.get(), temp, -1);
       fd_.reset(openat(folder_.get(), temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
       if (fd_) {
         tempName_ = temp;
+        pending.file = fd_.get();
       } else {
         Forget(temp);
       }
@@ -343,6 +353,19 @@ class Replacement final : public DescriptorFile {
     return LockExclusively(target_.get());
   }
 
+  int Write(const std::uint8_t* data, std::size_t count) override {
+    if (const int error = DescriptorFile::Write(data, count)) return error;
+    written_ += static_cast<off_t>(count);
+    // What is written goes to the disk from now on, a few MiB at a time,
+    // while the rest is still being made: the sync at the end then waits
+    // only for the last of it. Only a hint; the sync decides.
+    if (written_ - handedOver_ >= kHandOver) {
+      (void)sync_file_range(fd_.get(), handedOver_, written_ - handedOver_, SYNC_FILE_RANGE_WRITE);
+      handedOver_ = written_;
+    }
+    return 0;
+  }
+
   int Sync() override { return fsync(fd_.get()) == 0 ? 0 : errno; }
 
   int Replace() override {
@@ -352,7 +375,7 @@ class Replacement final : public DescriptorFile {
       const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
       for (int tries = 0;; ++tries) {
         const std::string name = TemporaryName(name_);
-        Remember(folder_.get(), name);
+        Remember(folder_.get(), name, fd_.get());
         if (linkat(AT_FDCWD, self.c_str(), folder_.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
             linkat(fd_.get(), "", folder_.get(), name.c_str(), AT_EMPTY_PATH) == 0) {
           tempName_ = name;
@@ -390,6 +413,9 @@ class Replacement final : public DescriptorFile {
   }
 
  private:
+  static constexpr off_t kHandOver = off_t{8} << 20;
+  off_t written_ = 0;     // bytes written
+  off_t handedOver_ = 0;  // bytes handed to the disk's writeback so far
   UniqueFd folder_;       // where all the names live
   std::string name_;      // the target's name in folder_
   UniqueFd target_;       // an existing target, held while it is being replaced

@@ -1,16 +1,19 @@
 #include "KolvoParserUnit.h"
 
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "KolvoErrorUnit.h"
 
 namespace {
 
+using Byte = std::uint8_t;
+using Klassen = std::array<bool, 256>;
+
 // A buffer that held a huge record gives its memory back afterwards, so that
 // one long record does not raise what every later course holds.
 constexpr std::size_t kBehalten = std::size_t{1} << 20;
-
-using Klassen = std::array<bool, 256>;
 
 // The bytes at which a field ends: TAB, LF and CR; and NUL, which no text
 // holds, so that it is met wherever it stands.
@@ -34,6 +37,21 @@ constexpr std::array<std::uint8_t, 256> kUnveraendert = [] {
   return tabelle;
 }();
 
+// Where nothing but a record's end matters, the rest of a record is passed
+// over eight bytes at a time: XOR with a byte sought in every place leaves a
+// zero byte where it stands, and the subtraction below marks the high bit of
+// every zero byte (Mycroft's test). A mark may be set in error above a zero
+// byte, never below it, so the lowest mark is the first byte sought.
+constexpr std::uint64_t kEins = 0x0101010101010101, kHoch = 0x8080808080808080;
+constexpr std::uint64_t NullBytes(std::uint64_t wort) { return (wort - kEins) & ~wort & kHoch; }
+constexpr bool kWoerter = std::endian::native == std::endian::little;
+
+std::uint64_t Wort(const Byte* p) {
+  std::uint64_t wort;
+  std::memcpy(&wort, p, sizeof wort);
+  return wort;
+}
+
 EImportError::Reason Grund(ImportDecoder::Problem problem) {
   switch (problem) {
     case ImportDecoder::Problem::kNotUtf8:
@@ -46,6 +64,25 @@ EImportError::Reason Grund(ImportDecoder::Problem problem) {
 }
 
 }  // namespace
+
+const ImportParser::Byte* ImportParser::BisZu(const Klassen& klassen, const Byte* p,
+                                              const Byte* ende) {
+  while (p != ende && !klassen[*p]) ++p;
+  return p;
+}
+
+const ImportParser::Byte* ImportParser::BisZeilenende(const Byte* p, const Byte* ende) {
+  if constexpr (kWoerter) {
+    while (ende - p >= 8) {
+      const std::uint64_t wort = Wort(p);
+      const std::uint64_t treffer =
+          NullBytes(wort) | NullBytes(wort ^ (kEins * '\r')) | NullBytes(wort ^ (kEins * '\n'));
+      if (treffer != 0) return p + std::countr_zero(treffer) / 8;
+      p += 8;
+    }
+  }
+  return BisZu(kZeilenende, p, ende);
+}
 
 ImportParser::ImportParser(Events& events, std::string datei)
     : events_(events), datei_(std::move(datei)) {}
@@ -80,7 +117,7 @@ void ImportParser::Saetze(std::string_view text, const Tabelle& tabelle) {
         p = BisZu(kFeldende, p, ende);
         break;
       case Zustand::kRest:
-        p = BisZu(kZeilenende, p, ende);
+        p = BisZeilenende(p, ende);
         break;
     }
     if (p == ende) return;
@@ -113,14 +150,16 @@ const ImportParser::Byte* ImportParser::ImSchluessel(const Byte* p, const Byte* 
 const ImportParser::Byte* ImportParser::ImText(const Byte* p, const Byte* ende,
                                                const Tabelle& tabelle) {
   char* into = texte_.Room(static_cast<std::size_t>(ende - p));
-  while (p != ende && !kFeldende[*p]) *into++ = static_cast<char>(tabelle[*p++]);
+  for (;;) {
+    while (p != ende && !kFeldende[*p]) *into++ = static_cast<char>(tabelle[*p++]);
+    // A TAB between two kept fields, the most frequent separator, is taken
+    // here; every other goes to Trenner().
+    if (p == ende || *p != '\t' || feld_ == 10) break;
+    texte_.SetEnd(into);
+    TextEnde();
+    ++p;
+  }
   texte_.SetEnd(into);
-  return p;
-}
-
-const ImportParser::Byte* ImportParser::BisZu(const Klassen& klassen, const Byte* p,
-                                              const Byte* ende) {
-  while (p != ende && !klassen[*p]) ++p;
   return p;
 }
 
@@ -129,19 +168,20 @@ void ImportParser::Trenner(Byte trenner) {
   switch (zustand_) {
     case Zustand::kSchluessel:
       SchluesselEnde();
+      feld_ = 2;
       break;
     case Zustand::kUngenutzt:
       zustand_ = Zustand::kText;
+      feld_ = 3;
       break;
     case Zustand::kText:
-      textEnden_[textAnzahl_++] = texte_.size();
       if (feld_ == 10) zustand_ = Zustand::kRest;
+      TextEnde();
       break;
     case Zustand::kRest:
     case Zustand::kNachCr:
       break;
   }
-  if (feld_ <= 10) ++feld_;
   if (trenner == '\t') return;
   // The record's end: the next record starts with its key, which may repeat
   // the course's.

@@ -84,7 +84,16 @@ class ImportParser {
   void Saetze(std::string_view text, const Tabelle& tabelle);
   const Byte* ImSchluessel(const Byte* p, const Byte* ende, const Tabelle& tabelle);
   const Byte* ImText(const Byte* p, const Byte* ende, const Tabelle& tabelle);
+  // The first byte from `p` on that `klassen` marks, or `ende`.
   static const Byte* BisZu(const Klassen& klassen, const Byte* p, const Byte* ende);
+  // The first CR, LF or NUL from `p` on, or `ende`.
+  static const Byte* BisZeilenende(const Byte* p, const Byte* ende);
+
+  // A kept field has ended; the next field begins.
+  void TextEnde() {
+    textEnden_[textAnzahl_++] = texte_.size();
+    ++feld_;
+  }
 
   // A separator (or a NUL byte) ends the field being read.
   void Trenner(Byte trenner);
@@ -97,7 +106,7 @@ class ImportParser {
   const std::string datei_;
   ImportDecoder decoder_;
   Zustand zustand_ = Zustand::kSchluessel;
-  int feld_ = 1;  // the number of the field being read, 1 for the key; 11 for any later
+  int feld_ = 1;                  // the number of the field being read, 1 for the key, up to 10
   std::int64_t zeilenEnden_ = 0;  // records ended so far, for messages
   bool kursOffen_ = false;
   bool mehrfach_ = false;

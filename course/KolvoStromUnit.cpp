@@ -1,35 +1,75 @@
 #include "KolvoStromUnit.h"
 
+#include <thread>
+
+#include "KolvoBatchUnit.h"
 #include "KolvoKursUnit.h"
 #include "KolvoParserUnit.h"
 
 namespace {
 
-// Writes each course's line as soon as the course is complete.
-class LineWriter final : public ImportParser::Events {
+// Hands each course to the writer as soon as the course is complete.
+class CourseCollector final : public ImportParser::Events {
  public:
-  explicit LineWriter(TBuffer& exportPuffer) : exportPuffer_(exportPuffer) {}
+  explicit CourseCollector(CourseBatches& batches) : batches_(batches) {}
 
   void KursGeoeffnet() override { ++anzahl_; }
   void KursMehrfach() override {}
   void KursVollstaendig(const TKursTexte& texte, bool mehrfach) override {
-    char zeile[kZeileMax];
-    exportPuffer_.SchreibZeile(std::string_view(zeile, ZeileBauen(texte, mehrfach, zeile)));
+    batches_.Put(texte, mehrfach);
   }
 
   std::int64_t Anzahl() const { return anzahl_; }
 
  private:
-  TBuffer& exportPuffer_;
+  CourseBatches& batches_;
   std::int64_t anzahl_ = 0;
+};
+
+// The thread that builds and writes the lines. However reading ends, the
+// writer ends with it before the streams go.
+class LineWriter {
+ public:
+  LineWriter(CourseBatches& batches, TBuffer& exportPuffer)
+      : batches_(batches), thread_([this, &exportPuffer] { Run(exportPuffer); }) {}
+  ~LineWriter() {
+    if (thread_.joinable()) {
+      batches_.Abandon();
+      thread_.join();
+    }
+  }
+  // Waits until the last batch is written; raises the writer's failure.
+  void Finish() {
+    thread_.join();
+    batches_.RaiseFailure();
+  }
+
+ private:
+  void Run(TBuffer& exportPuffer) {
+    try {
+      const auto write = [&exportPuffer](const TKursTexte& texte, bool mehrfach) {
+        char zeile[kZeileMax];
+        exportPuffer.SchreibZeile(std::string_view(zeile, ZeileBauen(texte, mehrfach, zeile)));
+      };
+      while (batches_.Take(write)) {
+      }
+    } catch (...) {
+      batches_.Fail(std::current_exception());
+    }
+  }
+
+  CourseBatches& batches_;
+  std::thread thread_;
 };
 
 }  // namespace
 
 std::int64_t KurseStroemen(TBuffer& importPuffer, TBuffer& exportPuffer) {
   exportPuffer.SchreibZeile(Kopfzeile);
-  LineWriter schreiber(exportPuffer);
-  ImportParser parser(schreiber, importPuffer.Name());
+  CourseBatches batches;
+  LineWriter schreiber(batches, exportPuffer);
+  CourseCollector sammler(batches);
+  ImportParser parser(sammler, importPuffer.Name());
   importPuffer.Rewind();
   const std::int64_t groesse = importPuffer.Size();  // -1: to the end of standard input
   while (groesse < 0 || importPuffer.Position() < groesse) {
@@ -39,5 +79,7 @@ std::int64_t KurseStroemen(TBuffer& importPuffer, TBuffer& exportPuffer) {
     parser.Lies(bytes, importPuffer.Zeichentabelle());
   }
   parser.Ende();
-  return schreiber.Anzahl();
+  batches.Close();
+  schreiber.Finish();
+  return sammler.Anzahl();
 }

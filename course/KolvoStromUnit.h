@@ -10,9 +10,12 @@
 // course's line as soon as the next record's key shows that the course is
 // complete. The export's bytes are those that reading the whole list,
 // converting every course and writing the list give (KurseEinlesen, Wandeln,
-// KurseSchreiben), but only one course is held at a time: memory stays at one
-// record's worth, whatever the number of courses.
+// KurseSchreiben), but only the courses on their way are held: memory stays at
+// a few batches of courses and one record, whatever the number of courses.
+// The lines are built and written on a thread of their own, while the caller's
+// reads the next courses.
 //
 // Returns the number of courses. Neither commits nor closes a stream; a failed
-// read raises EReadError, a failed write EWriteError, at once.
+// read raises EReadError, a failed write EWriteError, a file that is no text
+// EImportError, each as soon as it is met.
 std::int64_t KurseStroemen(TBuffer& importPuffer, TBuffer& exportPuffer);
