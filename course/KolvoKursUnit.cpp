@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr std::size_t kEigeneArena = 128;  // first block of a course's own arena
 constexpr std::size_t kAnzahl = std::tuple_size_v<TKursTexte>;
 
 // Copies `text` to `into` and returns the end. Texts and pieces of a line are
@@ -50,78 +49,6 @@ std::size_t LaengeLesen(const char*& from) {
 
 }  // namespace
 
-TKurs::TKurs(const TKurs& other) : mehrfach_(other.mehrfach_) {
-  if (other.texte_ != nullptr) SetTexte(other.Texte());
-  if (other.zeile_ != nullptr) {
-    char* zeile = Arena().Allocate(other.zeilenLaenge_);
-    std::memcpy(zeile, other.zeile_, other.zeilenLaenge_);
-    zeile_ = zeile;
-    zeilenLaenge_ = other.zeilenLaenge_;
-  }
-}
-
-TKurs::TKurs(TKurs&& other) noexcept : TKurs() { *this = std::move(other); }
-
-TKurs& TKurs::operator=(const TKurs& other) {
-  if (this == &other) return *this;
-  // The other course's texts stay where they are while they are copied, even
-  // when both courses share an arena.
-  const TKursTexte texte = other.Texte();
-  if (other.texte_ == nullptr) {
-    texte_ = nullptr;
-  } else {
-    SetTexte(texte);
-  }
-  if (other.zeile_ == nullptr) {
-    zeile_ = nullptr;
-  } else if (Zeile() != other.Zeile()) {
-    char* zeile = Arena().Allocate(other.zeilenLaenge_);
-    std::memcpy(zeile, other.zeile_, other.zeilenLaenge_);
-    zeile_ = zeile;
-  }
-  zeilenLaenge_ = other.zeilenLaenge_;
-  mehrfach_ = other.mehrfach_;
-  return *this;
-}
-
-TKurs& TKurs::operator=(TKurs&& other) noexcept {
-  if (this == &other) return *this;
-  if (!other.eigeneArena_) {
-    // A course in a shared arena cannot take that arena along.
-    return *this = static_cast<const TKurs&>(other);
-  }
-  Release();
-  texte_ = other.texte_;
-  zeile_ = other.zeile_;
-  arena_ = other.arena_;
-  zeilenLaenge_ = other.zeilenLaenge_;
-  mehrfach_ = other.mehrfach_;
-  eigeneArena_ = true;
-  other.texte_ = other.zeile_ = nullptr;
-  other.arena_ = nullptr;
-  other.zeilenLaenge_ = 0;
-  other.eigeneArena_ = false;
-  return *this;
-}
-
-TKurs::~TKurs() { Release(); }
-
-void TKurs::Release() {
-  if (eigeneArena_) delete arena_;
-  arena_ = nullptr;
-  eigeneArena_ = false;
-  texte_ = zeile_ = nullptr;
-  zeilenLaenge_ = 0;
-}
-
-TextArena& TKurs::Arena() {
-  if (arena_ == nullptr) {
-    arena_ = new TextArena(kEigeneArena);
-    eigeneArena_ = true;
-  }
-  return *arena_;
-}
-
 TKursTexte TKurs::Texte() const {
   TKursTexte texte{};
   if (texte_ == nullptr) return texte;
@@ -143,7 +70,7 @@ void TKurs::SetTexte(const TKursTexte& texte) {
     kopfLaenge += LaengeSchreiben(kopf + kopfLaenge, text.size());
     groesse += text.size();
   }
-  char* into = Arena().Allocate(kopfLaenge + groesse);
+  char* into = arena_.Allocate(kopfLaenge + groesse);
   texte_ = into;
   into = Kopiere(into, std::string_view(kopf, kopfLaenge));
   for (const auto text : texte) into = Kopiere(into, text);
@@ -162,7 +89,7 @@ void TKurs::Wandeln() {
   const std::size_t laenge = ZeileBauen(Texte(), mehrfach_, zeile);
   const std::string_view neu(zeile, laenge);
   if (zeile_ != nullptr && Zeile() == neu) return;  // converting again costs no storage
-  char* into = Arena().Allocate(laenge);
+  char* into = arena_.Allocate(laenge);
   std::memcpy(into, zeile, laenge);
   zeile_ = into;
   zeilenLaenge_ = static_cast<std::uint8_t>(laenge);
@@ -182,12 +109,9 @@ std::string_view Markiert(std::string_view text, std::string_view vorgabe, char 
 
 std::string_view Kuerzen(std::string_view text, std::size_t n) { return text.substr(0, n); }
 
-std::string Gross(std::string_view text) {
-  std::string gross(text);
-  for (char& c : gross) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-  }
-  return gross;
+char* Gross(std::string_view text, char* into) {
+  for (const char c : text) *into++ = c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+  return into;
 }
 
 namespace {
@@ -205,7 +129,7 @@ class LineBuilder {
   }
   void QuotedUpper(std::string_view wert) {
     *ende_++ = '"';
-    for (const char c : wert) *ende_++ = c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+    ende_ = Gross(wert, ende_);
     Text("\";");
   }
   std::size_t Laenge() const { return static_cast<std::size_t>(ende_ - anfang_); }

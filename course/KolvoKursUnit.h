@@ -18,23 +18,16 @@ using TKursTexte = std::array<std::string_view, 8>;
 //
 // Texts are byte strings of any length and content. A school's file holds a
 // course for every hundred bytes or so, so a course is a small fixed record
-// and its texts and line live in an arena: the course list's, or, for a
-// course made on its own, one of the course's own. A text or line got from a
-// course stays valid while other fields are set; setting a text again leaves
-// the old one in the arena until the arena goes.
+// and its texts and line live in the arena of its list (TKursListe), which
+// makes and owns every course. A text or line got from a course stays valid
+// while other fields are set; setting a text again leaves the old one in the
+// arena until the arena goes.
 class TKurs {
  public:
-  // A course with its own small arena, made when it first stores a byte.
-  TKurs() = default;
   // A course whose texts and line live in `arena`, which outlives it.
-  explicit TKurs(TextArena& arena) : arena_(&arena) {}
-  // Copies have their own arena; moving a course that has its own arena
-  // hands that arena over.
-  TKurs(const TKurs& other);
-  TKurs(TKurs&& other) noexcept;
-  TKurs& operator=(const TKurs& other);
-  TKurs& operator=(TKurs&& other) noexcept;
-  ~TKurs();
+  explicit TKurs(TextArena& arena) : arena_(arena) {}
+  TKurs(const TKurs&) = delete;
+  TKurs& operator=(const TKurs&) = delete;
 
   bool Mehrfach() const { return mehrfach_; }
   std::string_view Stunden() const { return Text(kStunden); }
@@ -84,18 +77,15 @@ class TKurs {
 
   std::string_view Text(Feld feld) const { return Texte()[feld]; }
   void SetText(Feld feld, std::string_view text);
-  TextArena& Arena();
-  void Release();
 
   // The eight lengths (seven bits a byte, low bits first, the high bit set
   // on every byte but a length's last), then the eight texts back to back;
   // null while every text is empty.
   const char* texte_ = nullptr;
   const char* zeile_ = nullptr;
-  TextArena* arena_ = nullptr;
+  TextArena& arena_;
   std::uint8_t zeilenLaenge_ = 0;
   bool mehrfach_ = false;
-  bool eigeneArena_ = false;  // arena_ belongs to this course
 };
 
 // The longest export line there can be, line end not counted.
@@ -112,9 +102,10 @@ std::string_view Markiert(std::string_view text, std::string_view vorgabe, char 
 // The first `n` characters of the text, or all of it when it is not longer.
 std::string_view Kuerzen(std::string_view text, std::size_t n);
 
-// The text with the ASCII letters a to z upper-cased; umlauts, ß and every
-// other byte keep their case.
-std::string Gross(std::string_view text);
+// Writes the text with the ASCII letters a to z upper-cased to `into`, which
+// has room for it, and returns the end; umlauts, ß and every other byte keep
+// their case. The line's Fach and Lehrer are written with it.
+char* Gross(std::string_view text, char* into);
 
 // The export file's first line, without line end: the 14 column names.
 inline constexpr std::string_view Kopfzeile =

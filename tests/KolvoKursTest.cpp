@@ -8,6 +8,7 @@ struct Beispiel {
   bool mehrfach;
   std::string stunden, kursZusatz, lehrer, lehrerZusatz, fach, fachZusatz, klasse, klasseZusatz;
   std::string zeile;
+  std::size_t laenge;  // of the line, CR LF not counted
 };
 
 // Every line ends with the empty Bildungsgang and the two product constants.
@@ -16,42 +17,40 @@ const std::string kEnde = ";\"MacQuirma/WinQuirma\";\"3/4-2015\";";
 // The worked examples of the export format, one per row.
 const Beispiel kBeispiele[] = {
     {false, "4", "", "Schm", "", "D", "", "05a", "",  //
-     "\"05a\";;;;4,00;\"D\";\"SCHM\";;;;\"0\";" + kEnde},
+     "\"05a\";;;;4,00;\"D\";\"SCHM\";;;;\"0\";" + kEnde, 66},
     {false, "3", "$GK$%27%#14#&", "Schm", "$Brau$", "D", "$ek$", "05a", "$Q1$",
-     "\"Q1\";;;\"GK\";3,00;\"EK\";\"BRAU\";27;14;;\"1\";" + kEnde},
+     "\"Q1\";;;\"GK\";3,00;\"EK\";\"BRAU\";27;14;;\"1\";" + kEnde, 74},
     {false, "123", "$LKX$%123%#156#", "M\xFCller", "", "Deutsch", "", "10abc", "",
-     "\"10a\";;;\"LK\";12,00;\"DE\";\"M\xFCLL\";12;15;;\"0\";" + kEnde},
+     "\"10a\";;;\"LK\";12,00;\"DE\";\"M\xFCLL\";12;15;;\"0\";" + kEnde, 76},
     {true, "2", "", "Ab", "", "Mu", "", "5", "",  //
-     "\"\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde},
+     "\"\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde, 62},
     {true, "2", "", "Ab", "", "Mu", "", "Q1", "",  //
-     "\"Q\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde},
+     "\"Q\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde, 63},
     {true, "2", "", "Ab", "", "Mu", "", "05a", "",  //
-     "\"05\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde},
+     "\"05\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde, 64},
     {true, "2", "", "Ab", "", "Mu", "", "EF12", "",  //
-     "\"EF\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde},
+     "\"EF\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde, 64},
     {true, "2", "", "Ab", "", "Mu", "", "05a", "x$07c$",  //
-     "\"07\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde},
+     "\"07\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde, 64},
     {false, "2", "$$%%##", "Schm", "$$", "D", "$$", "05a", "$$",  //
-     "\"\";;;\"00\";2,00;\"\";\"\";;;;\"0\";" + kEnde},
+     "\"\";;;\"00\";2,00;\"\";\"\";;;;\"0\";" + kEnde, 62},
     {false, "2", "$G%5#", "Schm", "Brau$", "D", "$e", "05a", "06b$",  //
-     "\"05a\";;;;2,00;\"D\";\"SCHM\";;;;\"0\";" + kEnde},
+     "\"05a\";;;;2,00;\"D\";\"SCHM\";;;;\"0\";" + kEnde, 66},
     {false, "1", "&$G$$ZK$%9%", "Wolf", "", "sp", "", "7c", "",  //
-     "\"7c\";;;\"0G\";1,00;\"SP\";\"WOLF\";9;;;\"1\";" + kEnde},
+     "\"7c\";;;\"0G\";1,00;\"SP\";\"WOLF\";9;;;\"1\";" + kEnde, 71},
     {false, "", "", "", "", "", "", "", "",  //
-     "\"\";;;;,00;\"\";\"\";;;;\"0\";" + kEnde},
+     "\"\";;;;,00;\"\";\"\";;;;\"0\";" + kEnde, 57},
     {false, "2,5", "$ $", "Schm", "", "D", "", "05a", "",  //
-     "\"05a\";;;\"0 \";2,,00;\"D\";\"SCHM\";;;;\"0\";" + kEnde},
+     "\"05a\";;;\"0 \";2,,00;\"D\";\"SCHM\";;;;\"0\";" + kEnde, 71},
     {false, "2", "$  x$", "Schm", "", "D", "", "05a", "",  //
-     "\"05a\";;;;2,00;\"D\";\"SCHM\";;;;\"0\";" + kEnde},
+     "\"05a\";;;;2,00;\"D\";\"SCHM\";;;;\"0\";" + kEnde, 66},
     {false, "2", "%$GK$%", "Schm", "", "D", "", "05a", "",  //
-     "\"05a\";;;\"GK\";2,00;\"D\";\"SCHM\";$G;;;\"0\";" + kEnde},
+     "\"05a\";;;\"GK\";2,00;\"D\";\"SCHM\";$G;;;\"0\";" + kEnde, 72},
 };
 
-// The length of each example's line, CR LF not counted.
-const std::size_t kLaengen[] = {66, 74, 76, 62, 63, 64, 64, 64, 62, 66, 71, 57, 71, 66, 72};
-
-TKurs KursAus(const Beispiel& b) {
-  TKurs kurs;
+// A course of `liste` with the example's fields, as the reader stores them.
+TKurs& KursAus(TKursListe& liste, const Beispiel& b) {
+  TKurs& kurs = liste.emplace_back();
   kurs.SetMehrfach(b.mehrfach);
   kurs.SetStunden(b.stunden);
   kurs.SetKursZusatz(b.kursZusatz);
@@ -67,11 +66,12 @@ TKurs KursAus(const Beispiel& b) {
 TEST(Wandeln, WorkedExamples) {
   for (std::size_t i = 0; i < std::size(kBeispiele); ++i) {
     SCOPED_TRACE("example " + std::to_string(i + 1));
-    TKurs kurs = KursAus(kBeispiele[i]);
+    TKursListe liste;
+    TKurs& kurs = KursAus(liste, kBeispiele[i]);
     EXPECT_EQ(kurs.Zeile(), "");
     kurs.Wandeln();
     EXPECT_EQ(kurs.Zeile(), kBeispiele[i].zeile);
-    EXPECT_EQ(kurs.Zeile().size(), kLaengen[i]);
+    EXPECT_EQ(kurs.Zeile().size(), kBeispiele[i].laenge);
     kurs.Wandeln();  // again: the same line, not the line twice
     EXPECT_EQ(kurs.Zeile(), kBeispiele[i].zeile);
     // Every other field stays as it was.
@@ -89,15 +89,29 @@ TEST(Wandeln, WorkedExamples) {
 }
 
 TEST(Wandeln, ValuesGoIntoTheLineUnescaped) {
-  TKurs kurs;
+  TKursListe liste;
+  TKurs& kurs = liste.emplace_back();
   kurs.SetKlasse("a;\"");
   kurs.SetStunden("\"x");
   kurs.Wandeln();
   EXPECT_EQ(kurs.Zeile(), "\"a;\"\";;;;\"x,00;\"\";\"\";;;;\"0\";" + kEnde);
 }
 
+// Fach and Lehrer are upper-cased in the ASCII letters a to z only: digits,
+// punctuation, umlauts and ß keep their case.
+TEST(Wandeln, OnlyAToZAreUpperCased) {
+  TKursListe liste;
+  TKurs& kurs = liste.emplace_back();
+  kurs.SetFach("a{");
+  kurs.SetLehrer("z`\xE4\xDF");
+  kurs.SetKlasse("ab");  // Klasse keeps its case
+  kurs.Wandeln();
+  EXPECT_EQ(kurs.Zeile(), "\"ab\";;;;,00;\"A{\";\"Z`\xE4\xDF\";;;;\"0\";" + kEnde);
+}
+
 TEST(Wandeln, LongestLineHas76Bytes) {
-  TKurs kurs;
+  TKursListe liste;
+  TKurs& kurs = liste.emplace_back();
   kurs.SetStunden("123456");
   kurs.SetKursZusatz("$ABCD$%1234%#5678#");
   kurs.SetLehrer("abcdefgh");
@@ -108,7 +122,8 @@ TEST(Wandeln, LongestLineHas76Bytes) {
 }
 
 TEST(TKurs, TextsAreStoredIndependentlyInAnyOrder) {
-  TKurs kurs;
+  TKursListe liste;
+  TKurs& kurs = liste.emplace_back();
   kurs.SetKlasseZusatz("zehn");
   kurs.SetStunden("drei");
   kurs.SetFach("sieben");
@@ -128,40 +143,36 @@ TEST(TKurs, TextsAreStoredIndependentlyInAnyOrder) {
 
 TEST(TKurs, ATextStaysValidWhileOtherFieldsAreSet) {
   TKursListe liste;
-  TKurs eigener;
-  for (TKurs* kurs : {&liste.emplace_back(), &eigener}) {
-    kurs->SetStunden("drei");
-    const std::string_view stunden = kurs->Stunden();
-    kurs->SetFach("sieben");
-    kurs->SetKlasseZusatz(std::string(5000, 'z'));  // more than a course's first block
-    kurs->SetKursZusatz("$GK$");
-    kurs->Wandeln();
-    const std::string_view zeile = kurs->Zeile();
-    kurs->SetLehrer("Schm");
-    EXPECT_EQ(stunden, "drei");
-    EXPECT_EQ(zeile, "\"\";;;\"GK\";dr,00;\"SI\";\"\";;;;\"0\";" + kEnde);
-    EXPECT_EQ(kurs->KlasseZusatz().size(), 5000u);
-  }
+  TKurs& kurs = liste.emplace_back();
+  kurs.SetStunden("drei");
+  const std::string_view stunden = kurs.Stunden();
+  kurs.SetFach("sieben");
+  kurs.SetKlasseZusatz(std::string(5000, 'z'));
+  kurs.SetKursZusatz("$GK$");
+  kurs.Wandeln();
+  const std::string_view zeile = kurs.Zeile();
+  kurs.SetLehrer("Schm");
+  EXPECT_EQ(stunden, "drei");
+  EXPECT_EQ(zeile, "\"\";;;\"GK\";dr,00;\"SI\";\"\";;;;\"0\";" + kEnde);
+  EXPECT_EQ(kurs.KlasseZusatz().size(), 5000u);
 }
 
-TEST(TKurs, CopiesAndMovesKeepTheirTexts) {
-  TKurs kopie, bewegt;
+// A list handed over (as the window takes a new list for every file) hands its
+// courses over with their texts and lines; the list moved from is empty.
+TEST(TKursListe, MovingHandsTheCoursesOver) {
+  TKursListe neu;
   {
     TKursListe liste(2);
     liste[1].SetFach("D");
     liste[1].SetMehrfach(true);
     liste[1].Wandeln();
-    kopie = liste[1];
-    bewegt = std::move(liste[1]);
-  }  // the list and its arena are gone
-  for (const TKurs* kurs : {&kopie, &bewegt}) {
-    EXPECT_EQ(kurs->Fach(), "D");
-    EXPECT_TRUE(kurs->Mehrfach());
-    EXPECT_EQ(kurs->Zeile(), "\"\";;;;,00;\"D\";\"\";;;;\"0\";" + kEnde);
+    neu = std::move(liste);
+    EXPECT_TRUE(liste.empty());
   }
-  TKurs weiter = std::move(bewegt);  // a course's own arena goes along
-  EXPECT_EQ(weiter.Fach(), "D");
-  EXPECT_EQ(bewegt.Fach(), "");
+  ASSERT_EQ(neu.size(), 2u);
+  EXPECT_EQ(neu[1].Fach(), "D");
+  EXPECT_TRUE(neu[1].Mehrfach());
+  EXPECT_EQ(neu[1].Zeile(), "\"\";;;;,00;\"D\";\"\";;;;\"0\";" + kEnde);
 }
 
 TEST(TextOperations, Markiert) {
@@ -178,11 +189,10 @@ TEST(TextOperations, Markiert) {
     EXPECT_EQ(Markiert(f.text, f.vorgabe, f.marker), f.ergebnis) << f.text;
 }
 
-TEST(TextOperations, KuerzenAndGross) {
+TEST(TextOperations, Kuerzen) {
   EXPECT_EQ(Kuerzen("abcdef", 4), "abcd");
   EXPECT_EQ(Kuerzen("ab", 4), "ab");
   EXPECT_EQ(Kuerzen("", 2), "");
-  EXPECT_EQ(Gross("az AZ 09 \"{`\xE4\xDF\xFC"), "AZ AZ 09 \"{`\xE4\xDF\xFC");
 }
 
 TEST(Kopfzeile, Is142BytesOf14QuotedNames) {

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "FuzzChecks.h"
-#include "KolvoKursUnit.h"
+#include "KolvoKursListeUnit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  TKurs kurs;
+  TKursListe liste;
+  TKurs& kurs = liste.emplace_back();
   kurs.SetMehrfach(data[0] & 1);
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   std::vector<std::string_view> texte;
