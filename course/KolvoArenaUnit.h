@@ -11,8 +11,9 @@
 class TextArena {
  public:
   // `firstBlock` is the size of the first block; later blocks grow up to
-  // kLargestBlock. A course alone starts small, a whole list starts large.
-  explicit TextArena(std::size_t firstBlock = kLargestBlock / 64);
+  // kLargestBlock, doubling, so that a short list takes little and a long one
+  // few blocks.
+  explicit TextArena(std::size_t firstBlock = 4096);
 
   TextArena(const TextArena&) = delete;
   TextArena& operator=(const TextArena&) = delete;

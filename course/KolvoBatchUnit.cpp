@@ -14,6 +14,16 @@ constexpr std::size_t kKopf = 1 + std::tuple_size_v<TKursTexte> * sizeof(std::si
 
 }  // namespace
 
+CourseBatches::~CourseBatches() {
+  if (!thread_.joinable()) return;
+  {
+    const std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    changed_.notify_all();
+  }
+  thread_.join();
+}
+
 void CourseBatches::Put(const TKursTexte& texte, bool mehrfach) {
   std::size_t groesse = kKopf;
   for (const auto text : texte) groesse += text.size();
@@ -25,14 +35,26 @@ void CourseBatches::Put(const TKursTexte& texte, bool mehrfach) {
   }
   into += kKopf;
   for (const auto text : texte) {
+    if (text.empty()) continue;  // whose data() may be null
     std::memcpy(into, text.data(), text.size());
     into += text.size();
   }
   filling_.SetEnd(into);
-  if (filling_.size() >= kBatch) HandOver(false);
+  if (filling_.size() < kBatch) return;
+  if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+  HandOver(false);
 }
 
-void CourseBatches::Close() { HandOver(true); }
+void CourseBatches::Close() {
+  if (!thread_.joinable()) {
+    WriteBatch(filling_);
+    filling_.Clear(0);
+    return;
+  }
+  HandOver(true);
+  thread_.join();
+  if (failure_) std::rethrow_exception(failure_);
+}
 
 void CourseBatches::HandOver(bool last) {
   std::unique_lock lock(mutex_);
@@ -47,27 +69,31 @@ void CourseBatches::HandOver(bool last) {
   filling_.Clear(4 * kBatch);
 }
 
-void CourseBatches::RaiseFailure() {
-  const std::lock_guard lock(mutex_);
-  if (failure_) std::rethrow_exception(failure_);
-}
-
-void CourseBatches::Abandon() {
-  const std::lock_guard lock(mutex_);
-  abandoned_ = true;
-  changed_.notify_all();
-}
-
-bool CourseBatches::Take(const std::function<void(const TKursTexte& texte, bool mehrfach)>& write) {
-  {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return full_ || abandoned_; });
-    if (abandoned_ || !full_) return false;
-    working_.Swap(handed_);
-    full_ = false;
+void CourseBatches::Run() {
+  try {
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return full_ || abandoned_; });
+        if (abandoned_) return;
+        working_.Swap(handed_);
+        full_ = false;
+        changed_.notify_all();
+      }
+      WriteBatch(working_);
+      working_.Clear(4 * kBatch);
+      const std::lock_guard lock(mutex_);
+      if (closed_ && !full_) return;
+    }
+  } catch (...) {
+    const std::lock_guard lock(mutex_);
+    failure_ = std::current_exception();
     changed_.notify_all();
   }
-  for (const char* p = working_.data(); p != working_.data() + working_.size();) {
+}
+
+void CourseBatches::WriteBatch(const GrowingBytes& batch) {
+  for (const char* p = batch.data(); p != batch.data() + batch.size();) {
     const bool mehrfach = *p != 0;
     TKursTexte texte;
     const char* text = p + kKopf;
@@ -77,16 +103,7 @@ bool CourseBatches::Take(const std::function<void(const TKursTexte& texte, bool 
       texte[i] = std::string_view(text, laenge);
       text += laenge;
     }
-    write(texte, mehrfach);
+    write_(texte, mehrfach);
     p = text;
   }
-  working_.Clear(4 * kBatch);
-  const std::lock_guard lock(mutex_);
-  return !closed_ || full_;
-}
-
-void CourseBatches::Fail(std::exception_ptr failure) {
-  const std::lock_guard lock(mutex_);
-  failure_ = failure;
-  changed_.notify_all();
 }

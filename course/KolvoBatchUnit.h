@@ -5,42 +5,45 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <thread>
+
 #include "KolvoBytesUnit.h"
 #include "KolvoKursUnit.h"
 
-// Courses on their way from the thread that reads them to the thread that
-// builds and writes their lines, in batches: while the writer works through
-// one batch, the reader fills the next, so that reading and writing each have
-// a core of their own. Memory stays at three batches, whatever the number of
-// courses.
+// Courses on their way from the thread that reads them to the one that builds
+// and writes their lines, in batches: while the writer works through one
+// batch, the reader fills the next, so that reading and writing each have a
+// core of their own. Memory stays at three batches, whatever the number of
+// courses. The writing thread starts only with the first full batch: a file
+// of a school's size, a few thousand courses, is written by the caller's own
+// thread when it closes.
 class CourseBatches {
  public:
-  CourseBatches() = default;
+  using Writer = std::function<void(const TKursTexte& texte, bool mehrfach)>;
+
+  // `write` is called for every course, in the order they are put, on the
+  // writing thread or on the caller's.
+  explicit CourseBatches(Writer write) : write_(std::move(write)) {}
+  // Without Close(), stops the writer and waits for it.
+  ~CourseBatches();
   CourseBatches(const CourseBatches&) = delete;
   CourseBatches& operator=(const CourseBatches&) = delete;
 
-  // The reading side. Put() adds a course and hands the batch over once it
-  // is full, waiting while the writer is still at the batch before; Close()
-  // hands over what is left, as the last batch. Both raise the writer's
-  // failure once the writer has failed.
+  // Adds a course and hands the batch over once it is full, waiting while
+  // the writer is still at the batch before. Raises the writer's failure
+  // once the writer has failed.
   void Put(const TKursTexte& texte, bool mehrfach);
+  // Hands over what is left and waits until every course is written; raises
+  // the writer's failure, or its own.
   void Close();
-  // The reader gives up: the writer stops at its next Take().
-  void Abandon();
-  // Raises the writer's failure, if it failed; for the reader, once the
-  // writer has ended.
-  void RaiseFailure();
-
-  // The writing side: waits for the next batch and passes its courses to
-  // `write`, in the order they were put. True while more batches may follow;
-  // false after the last one, or at once when the reader gave up.
-  bool Take(const std::function<void(const TKursTexte& texte, bool mehrfach)>& write);
-  // The writer gives up with `failure`, which the reader raises next.
-  void Fail(std::exception_ptr failure);
 
  private:
   void HandOver(bool last);
+  void WriteBatch(const GrowingBytes& batch);
+  void Run();  // the writing thread
 
+  Writer write_;
+  std::thread thread_;
   GrowingBytes filling_;  // the reader's
   GrowingBytes working_;  // the writer's
   std::mutex mutex_;

@@ -1,7 +1,5 @@
 #include "KolvoStromUnit.h"
 
-#include <thread>
-
 #include "KolvoBatchUnit.h"
 #include "KolvoKursUnit.h"
 #include "KolvoParserUnit.h"
@@ -26,48 +24,14 @@ class CourseCollector final : public ImportParser::Events {
   std::int64_t anzahl_ = 0;
 };
 
-// The thread that builds and writes the lines. However reading ends, the
-// writer ends with it before the streams go.
-class LineWriter {
- public:
-  LineWriter(CourseBatches& batches, TBuffer& exportPuffer)
-      : batches_(batches), thread_([this, &exportPuffer] { Run(exportPuffer); }) {}
-  ~LineWriter() {
-    if (thread_.joinable()) {
-      batches_.Abandon();
-      thread_.join();
-    }
-  }
-  // Waits until the last batch is written; raises the writer's failure.
-  void Finish() {
-    thread_.join();
-    batches_.RaiseFailure();
-  }
-
- private:
-  void Run(TBuffer& exportPuffer) {
-    try {
-      const auto write = [&exportPuffer](const TKursTexte& texte, bool mehrfach) {
-        char zeile[kZeileMax];
-        exportPuffer.SchreibZeile(std::string_view(zeile, ZeileBauen(texte, mehrfach, zeile)));
-      };
-      while (batches_.Take(write)) {
-      }
-    } catch (...) {
-      batches_.Fail(std::current_exception());
-    }
-  }
-
-  CourseBatches& batches_;
-  std::thread thread_;
-};
-
 }  // namespace
 
 std::int64_t KurseStroemen(TBuffer& importPuffer, TBuffer& exportPuffer) {
   exportPuffer.SchreibZeile(Kopfzeile);
-  CourseBatches batches;
-  LineWriter schreiber(batches, exportPuffer);
+  CourseBatches batches([&exportPuffer](const TKursTexte& texte, bool mehrfach) {
+    char zeile[kZeileMax];
+    exportPuffer.SchreibZeile(std::string_view(zeile, ZeileBauen(texte, mehrfach, zeile)));
+  });
   CourseCollector sammler(batches);
   ImportParser parser(sammler, importPuffer.Name());
   importPuffer.Rewind();
@@ -80,6 +44,5 @@ std::int64_t KurseStroemen(TBuffer& importPuffer, TBuffer& exportPuffer) {
   }
   parser.Ende();
   batches.Close();
-  schreiber.Finish();
   return sammler.Anzahl();
 }

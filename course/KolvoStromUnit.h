@@ -12,8 +12,8 @@
 // converting every course and writing the list give (KurseEinlesen, Wandeln,
 // KurseSchreiben), but only the courses on their way are held: memory stays at
 // a few batches of courses and one record, whatever the number of courses.
-// The lines are built and written on a thread of their own, while the caller's
-// reads the next courses.
+// In a large file the lines are built and written on a thread of their own,
+// while the caller's reads the next courses (CourseBatches).
 //
 // Returns the number of courses. Neither commits nor closes a stream; a failed
 // read raises EReadError, a failed write EWriteError, a file that is no text

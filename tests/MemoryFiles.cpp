@@ -9,27 +9,29 @@ class MemoryFile : public OsFile {
  public:
   // A file to read (`temp` empty) or the replacement of `target`.
   MemoryFile(MemoryFiles& owner, std::string target, std::string temp)
-      : owner_(owner), target_(std::move(target)), temp_(std::move(temp)) {}
+      : owner_(owner), target_(std::move(target)), temp_(std::move(temp)) {
+    // A map's elements stay where they are: looked up once, not at every call.
+    bytes_ = &owner_.files[temp_.empty() ? target_ : temp_];
+  }
   ~MemoryFile() override { Discard(); }
 
   int Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override {
     if (const int error = owner_.Call("read")) return error;
-    const std::string& bytes = owner_.files[target_];
-    count = std::min(capacity, bytes.size() - position_);
-    std::memcpy(data, bytes.data() + position_, count);
+    count = std::min(capacity, bytes_->size() - position_);
+    std::memcpy(data, bytes_->data() + position_, count);
     position_ += count;
     return 0;
   }
 
   int Write(const std::uint8_t* data, std::size_t count) override {
     if (const int error = owner_.Call("write")) return error;
-    owner_.files[temp_].append(reinterpret_cast<const char*>(data), count);
+    bytes_->append(reinterpret_cast<const char*>(data), count);
     return 0;
   }
 
   int Size(std::int64_t& size) override {
     if (const int error = owner_.Call("size")) return error;
-    size = static_cast<std::int64_t>(owner_.files[target_].size());
+    size = static_cast<std::int64_t>(bytes_->size());
     return 0;
   }
 
@@ -43,23 +45,28 @@ class MemoryFile : public OsFile {
 
   int Replace() override {
     if (const int error = owner_.Call("replace")) return error;
-    owner_.files[target_] = owner_.files[temp_];
+    std::string& target = owner_.files[target_];
+    target = std::move(*bytes_);
     owner_.files.erase(temp_);
     temp_.clear();
+    bytes_ = &target;
     return 0;
   }
 
   int SyncFolder() override { return owner_.Call("syncfolder"); }
 
   void Discard() override {
-    if (!temp_.empty()) owner_.files.erase(temp_);
+    if (temp_.empty()) return;
+    owner_.files.erase(temp_);
     temp_.clear();
+    bytes_ = nullptr;
   }
 
  private:
   MemoryFiles& owner_;
   std::string target_;
   std::string temp_;
+  std::string* bytes_;  // the file's bytes: the temporary file's while there is one
   std::size_t position_ = 0;
 };
 

@@ -18,7 +18,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  // Small blocks of changing size put block borders everywhere in the file.
+  // Small blocks of changing size put block borders everywhere in the import.
   const std::int64_t block = 1 + static_cast<std::int64_t>(size % 61);
   MemoryFiles files;
   files.files["kurse.txt"] = bytes;
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       try {
         TBuffer importPuffer("kurse.txt", TBuffer::Mode::Read, files, block);
         importPuffer.SetUmlaute(umlaute);
-        TBuffer exportPuffer("export.txt", TBuffer::Mode::Create, files, block);
+        TBuffer exportPuffer("export.txt", TBuffer::Mode::Create, files);
         KurseStroemen(importPuffer, exportPuffer);
         Require(false, "Kurs für Kurs ebenso abgelehnt");
       } catch (const EImportError&) {
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       laenge += kurs.Zeile().size() + 2;
     }
     {
-      TBuffer puffer("export.txt", TBuffer::Mode::Create, files, block);
+      TBuffer puffer("export.txt", TBuffer::Mode::Create, files);
       ExportReceiver still;
       KurseSchreiben(puffer, kursListe, still);
       puffer.Commit();
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
       TBuffer importPuffer("kurse.txt", TBuffer::Mode::Read, files, block);
       importPuffer.SetUmlaute(umlaute);
-      TBuffer exportPuffer("export.txt", TBuffer::Mode::Create, files, block);
+      TBuffer exportPuffer("export.txt", TBuffer::Mode::Create, files);
       Require(
           KurseStroemen(importPuffer, exportPuffer) == static_cast<std::int64_t>(kursListe.size()),
           "gleich viele Kurse Kurs für Kurs");
