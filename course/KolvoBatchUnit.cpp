@@ -8,9 +8,9 @@ namespace {
 // courses, so that the two threads meet seldom.
 constexpr std::size_t kBatch = std::size_t{256} << 10;
 
-// A course in a batch: Mehrfach as one byte, the eight texts' lengths, then
+// A course in a batch: whether it is Mehrfach, as one byte, the eight texts' lengths, then
 // the texts back to back.
-constexpr std::size_t kKopf = 1 + std::tuple_size_v<TKursTexte> * sizeof(std::size_t);
+constexpr std::size_t kHead = 1 + std::tuple_size_v<TKursTexte> * sizeof(std::size_t);
 
 }  // namespace
 
@@ -24,17 +24,17 @@ CourseBatches::~CourseBatches() {
   thread_.join();
 }
 
-void CourseBatches::Put(const TKursTexte& texte, bool mehrfach) {
-  std::size_t groesse = kKopf;
-  for (const auto text : texte) groesse += text.size();
-  char* into = filling_.Room(groesse);
-  *into = mehrfach ? 1 : 0;
-  for (std::size_t i = 0; i < texte.size(); ++i) {
-    const std::size_t laenge = texte[i].size();
-    std::memcpy(into + 1 + i * sizeof laenge, &laenge, sizeof laenge);
+void CourseBatches::Put(const TKursTexte& texts, bool repeated) {
+  std::size_t size = kHead;
+  for (const auto text : texts) size += text.size();
+  char* into = filling_.Room(size);
+  *into = repeated ? 1 : 0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::size_t length = texts[i].size();
+    std::memcpy(into + 1 + i * sizeof length, &length, sizeof length);
   }
-  into += kKopf;
-  for (const auto text : texte) {
+  into += kHead;
+  for (const auto text : texts) {
     if (text.empty()) continue;  // whose data() may be null
     std::memcpy(into, text.data(), text.size());
     into += text.size();
@@ -94,16 +94,16 @@ void CourseBatches::Run() {
 
 void CourseBatches::WriteBatch(const GrowingBytes& batch) {
   for (const char* p = batch.data(); p != batch.data() + batch.size();) {
-    const bool mehrfach = *p != 0;
-    TKursTexte texte;
-    const char* text = p + kKopf;
-    for (std::size_t i = 0; i < texte.size(); ++i) {
-      std::size_t laenge;
-      std::memcpy(&laenge, p + 1 + i * sizeof laenge, sizeof laenge);
-      texte[i] = std::string_view(text, laenge);
-      text += laenge;
+    const bool repeated = *p != 0;
+    TKursTexte texts;
+    const char* text = p + kHead;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      std::size_t length;
+      std::memcpy(&length, p + 1 + i * sizeof length, sizeof length);
+      texts[i] = std::string_view(text, length);
+      text += length;
     }
-    write_(texte, mehrfach);
+    write_(texts, repeated);
     p = text;
   }
 }

@@ -19,7 +19,7 @@
 // thread when it closes.
 class CourseBatches {
  public:
-  using Writer = std::function<void(const TKursTexte& texte, bool mehrfach)>;
+  using Writer = std::function<void(const TKursTexte& texts, bool repeated)>;
 
   // `write` is called for every course, in the order they are put, on the
   // writing thread or on the caller's.
@@ -32,7 +32,7 @@ class CourseBatches {
   // Adds a course and hands the batch over once it is full, waiting while
   // the writer is still at the batch before. Raises the writer's failure
   // once the writer has failed.
-  void Put(const TKursTexte& texte, bool mehrfach);
+  void Put(const TKursTexte& texts, bool repeated);
   // Hands over what is left and waits until every course is written; raises
   // the writer's failure, or its own.
   void Close();

@@ -49,7 +49,6 @@ const std::array<std::uint8_t, 256> TBuffer::kUnveraendert = [] {
 
 TBuffer::TBuffer(const std::string& fileName, Mode mode, FileSystem& files, std::int64_t blockSize)
     : name_(fileName),
-      mode_(mode),
       blockSize_(std::max<std::int64_t>(blockSize, 1)),
       block_(new std::uint8_t[blockSize_]) {
   if (mode == Mode::Read) {
@@ -57,13 +56,12 @@ TBuffer::TBuffer(const std::string& fileName, Mode mode, FileSystem& files, std:
   } else {
     if (const int error = files.CreateReplacement(fileName, file_))
       throw EFCreateError(fileName, error);
-    writeEnd_ = blockSize_;
+    StartWriting();
   }
 }
 
 TBuffer::TBuffer(StandardStream, Mode mode, FileSystem& files, std::int64_t blockSize)
     : name_(kStandardName),
-      mode_(mode),
       blockSize_(std::max<std::int64_t>(blockSize, 1)),
       block_(new std::uint8_t[blockSize_]) {
   const bool output = mode == Mode::Create;
@@ -71,27 +69,32 @@ TBuffer::TBuffer(StandardStream, Mode mode, FileSystem& files, std::int64_t bloc
     if (!output) throw EFOpenError(kStandardName, error);
     throw EFCreateError(kStandardName, error);
   }
-  if (output) writeEnd_ = blockSize_;
+  if (output) StartWriting();
+}
+
+void TBuffer::StartWriting() {
+  state_ = State::kWriting;
+  writeLimit_ = blockSize_;
 }
 
 TBuffer::~TBuffer() = default;
 
 std::int64_t TBuffer::Size() const {
-  if (mode_ == Mode::Create) return Position();
+  if (state_ != State::kReading) return Position();
   std::int64_t size = 0;
   if (const int error = file_->Size(size)) throw EReadError(name_, error);
   return size;
 }
 
 void TBuffer::Rewind() {
-  if (mode_ != Mode::Read) Misuse("a created stream cannot be rewound");
+  if (state_ != State::kReading) Misuse("a created stream cannot be rewound");
   if (blockStart_ == 0 && end_ == 0) return;  // nothing read yet
   if (const int error = file_->Rewind()) throw EReadError(name_, error);
   blockStart_ = next_ = end_ = 0;
 }
 
 bool TBuffer::FillBlock() {
-  if (mode_ != Mode::Read) Misuse("a created stream cannot be read");
+  if (state_ != State::kReading) Misuse("a created stream cannot be read");
   std::size_t count = 0;
   if (const int error = file_->Read(block_.get(), blockSize_, count))
     throw EReadError(name_, error);
@@ -118,8 +121,16 @@ std::string_view TBuffer::LiesBytes(std::int64_t most) {
 }
 
 void TBuffer::WriteBlock() {
-  if (mode_ != Mode::Create) Misuse("a stream opened for reading cannot be written");
-  if (failed_) throw EWriteError();
+  switch (state_) {
+    case State::kReading:
+      Misuse("a stream opened for reading cannot be written");
+    case State::kCommitted:
+      Misuse("a committed stream cannot be written");
+    case State::kFailed:
+      throw EWriteError();
+    case State::kWriting:
+      break;
+  }
   if (next_ > 0) {
     if (const int error = file_->Write(block_.get(), static_cast<std::size_t>(next_))) Fail(error);
   }
@@ -129,7 +140,7 @@ void TBuffer::WriteBlock() {
 
 void TBuffer::SchreibZeile(std::string_view text) {
   // A line and its end that fit into the block go in one piece.
-  if (!umlaute_ && static_cast<std::int64_t>(text.size()) + 2 <= writeEnd_ - next_) {
+  if (!umlaute_ && static_cast<std::int64_t>(text.size()) + 2 <= writeLimit_ - next_) {
     std::uint8_t* into = block_.get() + next_;
     if (!text.empty()) std::memcpy(into, text.data(), text.size());
     into[text.size()] = 13;
@@ -140,7 +151,7 @@ void TBuffer::SchreibZeile(std::string_view text) {
   // Byte by byte in effect, a block's worth at a time in fact.
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   for (std::size_t left = text.size(); left > 0;) {
-    if (next_ >= writeEnd_) WriteBlock();
+    if (next_ >= writeLimit_) WriteBlock();
     const auto count = std::min<std::size_t>(left, blockSize_ - next_);
     std::uint8_t* into = block_.get() + next_;
     if (umlaute_) {
@@ -157,19 +168,20 @@ void TBuffer::SchreibZeile(std::string_view text) {
 }
 
 void TBuffer::Commit() {
-  if (committed_) Misuse("a stream is committed once");
+  if (state_ == State::kCommitted) Misuse("a stream is committed once");
   WriteBlock();
   if (const int error = file_->Sync()) Fail(error);
   if (const int error = file_->Replace()) Fail(error);
-  committed_ = true;
+  state_ = State::kCommitted;
+  writeLimit_ = 0;
   if (const int error = file_->SyncFolder()) Fail(error);
 }
 
 void TBuffer::Fail(int code) {
   // A save that failed can never be committed; its temporary file goes now,
   // not only when the stream is released.
-  failed_ = true;
-  writeEnd_ = 0;
+  state_ = State::kFailed;
+  writeLimit_ = 0;
   file_->Discard();
   throw EWriteError(code);
 }

@@ -10,14 +10,16 @@
 #include "KolvoFileUnit.h"
 
 // The file stream through which the import file is read and the export file
-// written, byte by byte, with an optional translation of the eight Mac Roman
-// characters Ä Ö Ü ä ö ü ß ¥ to and from Windows-1252.
+// written, with an optional translation of the eight Mac Roman characters
+// Ä Ö Ü ä ö ü ß ¥ to and from Windows-1252.
 //
-// The stream is used byte by byte and its position counts every byte, but it
-// talks to the system in large blocks: a read failure is raised by the byte
-// that cannot be read; a write failure by the byte operation that hands a full
-// block to the system, or by Commit(). A failed save leaves nothing behind, so
-// no file depends on where in the block the system gave up.
+// It offers the byte operations (LiesByte, SchreibByte) and the position of a
+// stream read and written byte by byte, but it talks to the system in blocks,
+// and readers and writers take and give whole pieces of a block (LiesBytes,
+// SchreibZeile). A read failure is raised by the byte or piece that cannot be
+// read; a write failure by the operation that hands a full block to the
+// system, or by Commit(). A failed save leaves nothing behind, so no file
+// depends on where in the block the system gave up.
 class TBuffer {
  public:
   enum class Mode {
@@ -98,7 +100,7 @@ class TBuffer {
 
   // EWriteError when the system refuses the full block this byte would start.
   void SchreibByte(std::uint8_t byte) {
-    if (next_ >= writeEnd_) WriteBlock();
+    if (next_ >= writeLimit_) WriteBlock();
     block_[next_++] = byte;
   }
   // Writes every byte of `text` through AnsiNachMac, then CR LF unmapped. On a
@@ -117,21 +119,33 @@ class TBuffer {
   static const std::array<std::uint8_t, 256> kAnsiNachMac;
   static const std::array<std::uint8_t, 256> kUnveraendert;
 
+  // What the stream is, and may still do.
+  enum class State {
+    kReading,    // opened for reading
+    kWriting,    // created, and taking bytes
+    kFailed,     // created, and a write or the commit failed: takes no more bytes
+    kCommitted,  // created, and in the place of its file
+  };
+
+  void StartWriting();
   void NextBlock();
   bool FillBlock();  // false at the end of the file
+  // Hands the block written so far to the system; raises what the state
+  // forbids.
   void WriteBlock();
   [[noreturn]] void Fail(int code);
 
   std::string name_;
   std::unique_ptr<OsFile> file_;
   bool umlaute_ = false;
-  Mode mode_;
+  State state_ = State::kReading;
   std::int64_t blockSize_;
   std::unique_ptr<std::uint8_t[]> block_;
   std::int64_t blockStart_ = 0;  // file position of block_[0]
   std::int64_t next_ = 0;        // the next byte within block_
-  std::int64_t end_ = 0;         // bytes of block_ that hold file content
-  std::int64_t writeEnd_ = 0;    // bytes of block_ that may be written; 0 for reading
-  bool failed_ = false;          // a write failed: no more bytes are taken
-  bool committed_ = false;
+  std::int64_t end_ = 0;         // bytes of block_ that hold file content, when reading
+  // The bytes of block_ that a write may fill without asking WriteBlock():
+  // the whole block while kWriting, 0 in every other state, so that every
+  // write reaches WriteBlock(), which says why it may not.
+  std::int64_t writeLimit_ = 0;
 };

@@ -4,12 +4,12 @@
 
 namespace {
 
-constexpr std::size_t kAnzahl = std::tuple_size_v<TKursTexte>;
+constexpr std::size_t kTexts = std::tuple_size_v<TKursTexte>;
 
 // Copies `text` to `into` and returns the end. Texts and pieces of a line are
 // mostly a few bytes long, too short to be worth a library call: up to 16
 // bytes go as two overlapping fixed-size moves.
-char* Kopiere(char* into, std::string_view text) {
+char* CopyShort(char* into, std::string_view text) {
   const char* from = text.data();
   const std::size_t n = text.size();
   if (n >= 8 && n <= 16) {
@@ -28,22 +28,24 @@ char* Kopiere(char* into, std::string_view text) {
   return into + n;
 }
 
-std::size_t LaengeSchreiben(char* into, std::size_t laenge) {
+// A length of seven bits a byte, low bits first, the high bit set on every
+// byte but the last; returns how many bytes it took.
+std::size_t WriteLength(char* into, std::size_t length) {
   std::size_t n = 0;
-  while (laenge >= 0x80) {
-    into[n++] = static_cast<char>(laenge | 0x80);
-    laenge >>= 7;
+  while (length >= 0x80) {
+    into[n++] = static_cast<char>(length | 0x80);
+    length >>= 7;
   }
-  into[n++] = static_cast<char>(laenge);
+  into[n++] = static_cast<char>(length);
   return n;
 }
 
-std::size_t LaengeLesen(const char*& from) {
-  std::size_t laenge = 0;
+std::size_t ReadLength(const char*& from) {
+  std::size_t length = 0;
   for (int shift = 0;; shift += 7) {
     const auto byte = static_cast<std::uint8_t>(*from++);
-    laenge |= static_cast<std::size_t>(byte & 0x7F) << shift;
-    if (byte < 0x80) return laenge;
+    length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+    if (byte < 0x80) return length;
   }
 }
 
@@ -53,9 +55,9 @@ TKursTexte TKurs::Texte() const {
   TKursTexte texte{};
   if (texte_ == nullptr) return texte;
   const char* kopf = texte_;
-  std::size_t laengen[kAnzahl];
-  for (auto& laenge : laengen) laenge = LaengeLesen(kopf);
-  for (std::size_t i = 0; i < kAnzahl; ++i) {
+  std::size_t laengen[kTexts];
+  for (auto& laenge : laengen) laenge = ReadLength(kopf);
+  for (std::size_t i = 0; i < kTexts; ++i) {
     texte[i] = std::string_view(kopf, laengen[i]);
     kopf += laengen[i];
   }
@@ -64,16 +66,16 @@ TKursTexte TKurs::Texte() const {
 
 void TKurs::SetTexte(const TKursTexte& texte) {
   std::size_t groesse = 0;
-  char kopf[kAnzahl * 10];  // ten bytes hold any 64-bit length
+  char kopf[kTexts * 10];  // ten bytes hold any 64-bit length
   std::size_t kopfLaenge = 0;
   for (const auto text : texte) {
-    kopfLaenge += LaengeSchreiben(kopf + kopfLaenge, text.size());
+    kopfLaenge += WriteLength(kopf + kopfLaenge, text.size());
     groesse += text.size();
   }
   char* into = arena_.Allocate(kopfLaenge + groesse);
   texte_ = into;
-  into = Kopiere(into, std::string_view(kopf, kopfLaenge));
-  for (const auto text : texte) into = Kopiere(into, text);
+  into = CopyShort(into, std::string_view(kopf, kopfLaenge));
+  for (const auto text : texte) into = CopyShort(into, text);
 }
 
 void TKurs::SetText(Feld feld, std::string_view text) {
@@ -119,24 +121,24 @@ namespace {
 // Appends to a line that has room for the longest line there can be.
 class LineBuilder {
  public:
-  explicit LineBuilder(char* zeile) : anfang_(zeile), ende_(zeile) {}
+  explicit LineBuilder(char* line) : start_(line), end_(line) {}
 
-  void Text(std::string_view text) { ende_ = Kopiere(ende_, text); }
-  void Quoted(std::string_view wert) {
-    *ende_++ = '"';
-    Text(wert);
+  void Text(std::string_view text) { end_ = CopyShort(end_, text); }
+  void Quoted(std::string_view value) {
+    *end_++ = '"';
+    Text(value);
     Text("\";");
   }
-  void QuotedUpper(std::string_view wert) {
-    *ende_++ = '"';
-    ende_ = Gross(wert, ende_);
+  void QuotedUpper(std::string_view value) {
+    *end_++ = '"';
+    end_ = Gross(value, end_);
     Text("\";");
   }
-  std::size_t Laenge() const { return static_cast<std::size_t>(ende_ - anfang_); }
+  std::size_t Length() const { return static_cast<std::size_t>(end_ - start_); }
 
  private:
-  char* anfang_;
-  char* ende_;
+  char* start_;
+  char* end_;
 };
 
 // The codes in KursZusatz, found in one pass instead of one search each: the
@@ -147,42 +149,42 @@ class Codes {
     for (std::size_t i = 0; i < text.size(); ++i) {
       switch (text[i]) {
         case '$':
-          Marke(0, i);
+          Mark(0, i);
           break;
         case '%':
-          Marke(1, i);
+          Mark(1, i);
           break;
         case '#':
-          Marke(2, i);
+          Mark(2, i);
           break;
         case '&':
-          fremde_ = true;
+          foreign_ = true;
           break;
         default:
           break;
       }
     }
   }
-  // What Markiert(text, vorgabe, marker) gives for the marker of `art`.
-  std::string_view Markiert(int art, std::string_view vorgabe) const {
-    if (zweiter_[art] == kKeine) return vorgabe;
-    return text_.substr(erster_[art] + 1, zweiter_[art] - erster_[art] - 1);
+  // What Markiert(text, fallback, marker) gives for the marker of `kind`.
+  std::string_view Markiert(int kind, std::string_view fallback) const {
+    if (second_[kind] == kNone) return fallback;
+    return text_.substr(first_[kind] + 1, second_[kind] - first_[kind] - 1);
   }
-  bool Fremde() const { return fremde_; }
+  bool Fremde() const { return foreign_; }
 
  private:
-  static constexpr std::size_t kKeine = std::string_view::npos;
-  void Marke(int art, std::size_t i) {
-    if (erster_[art] == kKeine) {
-      erster_[art] = i;
-    } else if (zweiter_[art] == kKeine) {
-      zweiter_[art] = i;
+  static constexpr std::size_t kNone = std::string_view::npos;
+  void Mark(int kind, std::size_t i) {
+    if (first_[kind] == kNone) {
+      first_[kind] = i;
+    } else if (second_[kind] == kNone) {
+      second_[kind] = i;
     }
   }
   std::string_view text_;
-  std::size_t erster_[3] = {kKeine, kKeine, kKeine};
-  std::size_t zweiter_[3] = {kKeine, kKeine, kKeine};
-  bool fremde_ = false;
+  std::size_t first_[3] = {kNone, kNone, kNone};
+  std::size_t second_[3] = {kNone, kNone, kNone};
+  bool foreign_ = false;
 };
 
 }  // namespace
@@ -226,5 +228,5 @@ std::size_t ZeileBauen(const TKursTexte& texte, bool mehrfach, char (&zeile)[kZe
   z.Text(";");                           // Bildungsgang
   z.Quoted("MacQuirma/WinQuirma");
   z.Quoted("3/4-2015");
-  return z.Laenge();
+  return z.Length();
 }

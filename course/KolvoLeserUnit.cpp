@@ -1,6 +1,8 @@
 #include "KolvoLeserUnit.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
 #include "KolvoParserUnit.h"
 
@@ -12,22 +14,45 @@ class ListBuilder final : public ImportParser::Events {
   ListBuilder(TKursListe& kursListe, ImportReceiver& empfaenger)
       : kursListe_(kursListe), empfaenger_(empfaenger) {}
 
-  void KursGeoeffnet() override {
+  void CourseOpened() override {
     kurs_ = &kursListe_.emplace_back();
     empfaenger_.KursAnzahl(static_cast<std::int64_t>(kursListe_.size()));
   }
-  void KursMehrfach() override { kurs_->SetMehrfach(true); }
-  void KursVollstaendig(const TKursTexte& texte, bool) override { kurs_->SetTexte(texte); }
+  void CourseRepeated() override { kurs_->SetMehrfach(true); }
+  void CourseComplete(const TKursTexte& texts, bool) override { kurs_->SetTexte(texts); }
 
   // Reading stopped half-way: the open course keeps the texts read so far.
-  void Abbruch(const ImportParser& parser) {
-    if (parser.KursOffen()) kurs_->SetTexte(parser.Texte());
+  // Called while the failure travels on, so it must not fail itself: with no
+  // memory left for the texts, the course keeps none.
+  void Abort(const ImportParser& parser) noexcept {
+    if (!parser.CourseOpen()) return;
+    try {
+      kurs_->SetTexte(parser.Texts());
+    } catch (const std::bad_alloc&) {
+    }
   }
 
  private:
   TKursListe& kursListe_;
   ImportReceiver& empfaenger_;
   TKurs* kurs_ = nullptr;  // the course opened last
+};
+
+// Gives the builder the texts read so far when reading ends with a failure.
+class AbortGuard {
+ public:
+  AbortGuard(ListBuilder& builder, const ImportParser& parser)
+      : builder_(builder), parser_(parser), failures_(std::uncaught_exceptions()) {}
+  ~AbortGuard() {
+    if (std::uncaught_exceptions() > failures_) builder_.Abort(parser_);
+  }
+  AbortGuard(const AbortGuard&) = delete;
+  AbortGuard& operator=(const AbortGuard&) = delete;
+
+ private:
+  ListBuilder& builder_;
+  const ImportParser& parser_;
+  const int failures_;  // failures already travelling when reading began
 };
 
 }  // namespace
@@ -44,21 +69,18 @@ void KurseEinlesen(TBuffer& puffer, TKursListe& kursListe, ImportReceiver& empfa
   // next multiple of 100. The bytes are taken in pieces that end there,
   // so that every report comes exactly where a byte-by-byte reader gives it.
   std::int64_t bericht = 99;
-  try {
-    for (std::int64_t position = 0; groesse < 0 || position < groesse;) {
-      if (position == bericht) {
-        empfaenger.ImportFortschritt(puffer.Position());
-        bericht += 100;
-      }
-      const std::int64_t bis = groesse < 0 ? bericht : std::min(bericht, groesse);
-      const std::string_view bytes = puffer.LiesBytes(bis - position);
-      if (bytes.empty()) break;
-      parser.Lies(bytes, puffer.Zeichentabelle());
-      position += static_cast<std::int64_t>(bytes.size());
+  // However reading stops half-way, the failure goes on to the caller.
+  const AbortGuard wache(leser, parser);
+  for (std::int64_t position = 0; groesse < 0 || position < groesse;) {
+    if (position == bericht) {
+      empfaenger.ImportFortschritt(puffer.Position());
+      bericht += 100;
     }
-  } catch (...) {
-    leser.Abbruch(parser);
-    throw;
+    const std::int64_t bis = groesse < 0 ? bericht : std::min(bericht, groesse);
+    const std::string_view bytes = puffer.LiesBytes(bis - position);
+    if (bytes.empty()) break;
+    parser.Feed(bytes, puffer.Zeichentabelle());
+    position += static_cast<std::int64_t>(bytes.size());
   }
-  parser.Ende();
+  parser.Finish();
 }

@@ -9,32 +9,32 @@
 namespace {
 
 using Byte = std::uint8_t;
-using Klassen = std::array<bool, 256>;
+using Classes = std::array<bool, 256>;
 
 // A buffer that held a huge record gives its memory back afterwards, so that
 // one long record does not raise what every later course holds.
-constexpr std::size_t kBehalten = std::size_t{1} << 20;
+constexpr std::size_t kKeep = std::size_t{1} << 20;
 
 // The bytes at which a field ends: TAB, LF and CR; and NUL, which no text
 // holds, so that it is met wherever it stands.
-constexpr Klassen kFeldende = [] {
-  Klassen klassen{};
-  klassen[0] = klassen['\t'] = klassen['\n'] = klassen['\r'] = true;
-  return klassen;
+constexpr Classes kFieldEnd = [] {
+  Classes classes{};
+  classes[0] = classes['\t'] = classes['\n'] = classes['\r'] = true;
+  return classes;
 }();
 
 // Where nothing but a record's end matters, a TAB passes too.
-constexpr Klassen kZeilenende = [] {
-  Klassen klassen = kFeldende;
-  klassen['\t'] = false;
-  return klassen;
+constexpr Classes kRecordEnd = [] {
+  Classes classes = kFieldEnd;
+  classes['\t'] = false;
+  return classes;
 }();
 
 // Decoded text is in the export's encoding already.
-constexpr std::array<std::uint8_t, 256> kUnveraendert = [] {
-  std::array<std::uint8_t, 256> tabelle{};
-  for (int byte = 0; byte < 256; ++byte) tabelle[byte] = static_cast<std::uint8_t>(byte);
-  return tabelle;
+constexpr std::array<std::uint8_t, 256> kUnchanged = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) table[byte] = static_cast<std::uint8_t>(byte);
+  return table;
 }();
 
 // Where nothing but a record's end matters, the rest of a record is passed
@@ -42,17 +42,17 @@ constexpr std::array<std::uint8_t, 256> kUnveraendert = [] {
 // zero byte where it stands, and the subtraction below marks the high bit of
 // every zero byte (Mycroft's test). A mark may be set in error above a zero
 // byte, never below it, so the lowest mark is the first byte sought.
-constexpr std::uint64_t kEins = 0x0101010101010101, kHoch = 0x8080808080808080;
-constexpr std::uint64_t NullBytes(std::uint64_t wort) { return (wort - kEins) & ~wort & kHoch; }
-constexpr bool kWoerter = std::endian::native == std::endian::little;
+constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+constexpr std::uint64_t ZeroBytes(std::uint64_t word) { return (word - kOnes) & ~word & kHigh; }
+constexpr bool kWords = std::endian::native == std::endian::little;
 
-std::uint64_t Wort(const Byte* p) {
-  std::uint64_t wort;
-  std::memcpy(&wort, p, sizeof wort);
-  return wort;
+std::uint64_t Word(const Byte* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
 }
 
-EImportError::Reason Grund(ImportDecoder::Problem problem) {
+EImportError::Reason ReasonOf(ImportDecoder::Problem problem) {
   switch (problem) {
     case ImportDecoder::Problem::kNotUtf8:
       return EImportError::Reason::kNotUtf8;
@@ -65,171 +65,170 @@ EImportError::Reason Grund(ImportDecoder::Problem problem) {
 
 }  // namespace
 
-const ImportParser::Byte* ImportParser::BisZu(const Klassen& klassen, const Byte* p,
-                                              const Byte* ende) {
-  while (p != ende && !klassen[*p]) ++p;
+const ImportParser::Byte* ImportParser::SkipTo(const Classes& classes, const Byte* p,
+                                               const Byte* end) {
+  while (p != end && !classes[*p]) ++p;
   return p;
 }
 
-const ImportParser::Byte* ImportParser::BisZeilenende(const Byte* p, const Byte* ende) {
-  if constexpr (kWoerter) {
-    while (ende - p >= 8) {
-      const std::uint64_t wort = Wort(p);
-      const std::uint64_t treffer =
-          NullBytes(wort) | NullBytes(wort ^ (kEins * '\r')) | NullBytes(wort ^ (kEins * '\n'));
-      if (treffer != 0) return p + std::countr_zero(treffer) / 8;
+const ImportParser::Byte* ImportParser::SkipToRecordEnd(const Byte* p, const Byte* end) {
+  if constexpr (kWords) {
+    while (end - p >= 8) {
+      const std::uint64_t word = Word(p);
+      const std::uint64_t hits =
+          ZeroBytes(word) | ZeroBytes(word ^ (kOnes * '\r')) | ZeroBytes(word ^ (kOnes * '\n'));
+      if (hits != 0) return p + std::countr_zero(hits) / 8;
       p += 8;
     }
   }
-  return BisZu(kZeilenende, p, ende);
+  return SkipTo(kRecordEnd, p, end);
 }
 
-ImportParser::ImportParser(Events& events, std::string datei)
-    : events_(events), datei_(std::move(datei)) {}
+ImportParser::ImportParser(Events& events, std::string fileName)
+    : events_(events), fileName_(std::move(fileName)) {}
 
-void ImportParser::Lies(std::string_view bytes, const Tabelle& tabelle) {
+void ImportParser::Feed(std::string_view bytes, const Table& table) {
   while (!bytes.empty()) {
-    const ImportDecoder::Piece stueck = decoder_.Next(bytes);
-    Saetze(stueck.text, stueck.decoded ? kUnveraendert : tabelle);
-    if (stueck.problem != ImportDecoder::Problem::kNone)
-      throw EImportError(datei_, Grund(stueck.problem), zeilenEnden_ + 1, stueck.character);
+    const ImportDecoder::Piece piece = decoder_.Next(bytes);
+    Records(piece.text, piece.decoded ? kUnchanged : table);
+    if (piece.problem != ImportDecoder::Problem::kNone)
+      throw EImportError(fileName_, ReasonOf(piece.problem), recordsEnded_ + 1, piece.character);
   }
 }
 
-void ImportParser::Ende() { KursAbschliessen(); }
+void ImportParser::Finish() { CompleteCourse(); }
 
-void ImportParser::Saetze(std::string_view text, const Tabelle& tabelle) {
+void ImportParser::Records(std::string_view text, const Table& table) {
   const auto* p = reinterpret_cast<const Byte*>(text.data());
-  const auto* const ende = p + text.size();
-  while (p != ende) {
-    switch (zustand_) {
-      case Zustand::kNachCr:
-        zustand_ = Zustand::kSchluessel;
+  const auto* const end = p + text.size();
+  while (p != end) {
+    switch (state_) {
+      case State::kAfterCr:
+        state_ = State::kKey;
         if (*p == '\n') ++p;
         continue;
-      case Zustand::kSchluessel:
-        p = ImSchluessel(p, ende, tabelle);
+      case State::kKey:
+        p = InKey(p, end, table);
         break;
-      case Zustand::kText:
-        p = ImText(p, ende, tabelle);
+      case State::kKept:
+        p = InKept(p, end, table);
         break;
-      case Zustand::kUngenutzt:
-        p = BisZu(kFeldende, p, ende);
+      case State::kUnused:
+        p = SkipTo(kFieldEnd, p, end);
         break;
-      case Zustand::kRest:
-        p = BisZeilenende(p, ende);
+      case State::kRest:
+        p = SkipToRecordEnd(p, end);
         break;
     }
-    if (p == ende) return;
-    Trenner(*p++);
+    if (p == end) return;
+    Separator(*p++);
   }
 }
 
-const ImportParser::Byte* ImportParser::ImSchluessel(const Byte* p, const Byte* ende,
-                                                     const Tabelle& tabelle) {
-  if (!anderer_) {
+const ImportParser::Byte* ImportParser::InKey(const Byte* p, const Byte* end, const Table& table) {
+  if (!differs_) {
     // Compared with the current course's key as it comes.
-    const auto* alt = reinterpret_cast<const Byte*>(schluessel_.data());
-    const auto* const altEnde = alt + schluessel_.size();
-    alt += gleicheBytes_;
-    const Byte* const anfang = p;
-    while (p != ende && !kFeldende[*p] && alt != altEnde && *alt == tabelle[*p]) {
-      ++alt;
+    const auto* old = reinterpret_cast<const Byte*>(key_.data());
+    const auto* const oldEnd = old + key_.size();
+    old += equalBytes_;
+    const Byte* const start = p;
+    while (p != end && !kFieldEnd[*p] && old != oldEnd && *old == table[*p]) {
+      ++old;
       ++p;
     }
-    gleicheBytes_ += static_cast<std::size_t>(p - anfang);
-    if (p == ende || kFeldende[*p]) return p;
-    Abweichung(gleicheBytes_);
+    equalBytes_ += static_cast<std::size_t>(p - start);
+    if (p == end || kFieldEnd[*p]) return p;
+    KeyDiffers(equalBytes_);
   }
-  char* into = schluessel_.Room(static_cast<std::size_t>(ende - p));
-  while (p != ende && !kFeldende[*p]) *into++ = static_cast<char>(tabelle[*p++]);
-  schluessel_.SetEnd(into);
+  char* into = key_.Room(static_cast<std::size_t>(end - p));
+  while (p != end && !kFieldEnd[*p]) *into++ = static_cast<char>(table[*p++]);
+  key_.SetEnd(into);
   return p;
 }
 
-const ImportParser::Byte* ImportParser::ImText(const Byte* p, const Byte* ende,
-                                               const Tabelle& tabelle) {
-  char* into = texte_.Room(static_cast<std::size_t>(ende - p));
+const ImportParser::Byte* ImportParser::InKept(const Byte* p, const Byte* end, const Table& table) {
+  char* into = kept_.Room(static_cast<std::size_t>(end - p));
   for (;;) {
-    while (p != ende && !kFeldende[*p]) *into++ = static_cast<char>(tabelle[*p++]);
+    while (p != end && !kFieldEnd[*p]) *into++ = static_cast<char>(table[*p++]);
     // A TAB between two kept fields, the most frequent separator, is taken
-    // here; every other goes to Trenner().
-    if (p == ende || *p != '\t' || feld_ == 10) break;
-    texte_.SetEnd(into);
-    TextEnde();
+    // here; every other goes to Separator().
+    if (p == end || *p != '\t' || field_ == 10) break;
+    kept_.SetEnd(into);
+    KeptEnd();
     ++p;
   }
-  texte_.SetEnd(into);
+  kept_.SetEnd(into);
   return p;
 }
 
-void ImportParser::Trenner(Byte trenner) {
-  if (trenner == 0) throw EImportError(datei_, EImportError::Reason::kNoText, zeilenEnden_ + 1);
-  switch (zustand_) {
-    case Zustand::kSchluessel:
-      SchluesselEnde();
-      feld_ = 2;
+void ImportParser::Separator(Byte separator) {
+  if (separator == 0)
+    throw EImportError(fileName_, EImportError::Reason::kNoText, recordsEnded_ + 1);
+  switch (state_) {
+    case State::kKey:
+      KeyEnd();
+      field_ = 2;
       break;
-    case Zustand::kUngenutzt:
-      zustand_ = Zustand::kText;
-      feld_ = 3;
+    case State::kUnused:
+      state_ = State::kKept;
+      field_ = 3;
       break;
-    case Zustand::kText:
-      if (feld_ == 10) zustand_ = Zustand::kRest;
-      TextEnde();
+    case State::kKept:
+      if (field_ == 10) state_ = State::kRest;
+      KeptEnd();
       break;
-    case Zustand::kRest:
-    case Zustand::kNachCr:
+    case State::kRest:
+    case State::kAfterCr:
       break;
   }
-  if (trenner == '\t') return;
+  if (separator == '\t') return;
   // The record's end: the next record starts with its key, which may repeat
   // the course's.
-  ++zeilenEnden_;
-  feld_ = 1;
-  gleicheBytes_ = 0;
-  anderer_ = false;
-  zustand_ = trenner == '\r' ? Zustand::kNachCr : Zustand::kSchluessel;
+  ++recordsEnded_;
+  field_ = 1;
+  equalBytes_ = 0;
+  differs_ = false;
+  state_ = separator == '\r' ? State::kAfterCr : State::kKey;
 }
 
-void ImportParser::SchluesselEnde() {
-  if (!anderer_ && gleicheBytes_ == schluessel_.size()) {
-    mehrfach_ = true;
-    events_.KursMehrfach();
-    zustand_ = Zustand::kRest;
+void ImportParser::KeyEnd() {
+  if (!differs_ && equalBytes_ == key_.size()) {
+    repeated_ = true;
+    events_.CourseRepeated();
+    state_ = State::kRest;
     return;
   }
-  if (!anderer_) Abweichung(gleicheBytes_);  // a key that ended early
-  schluessel_.Fit(kBehalten);
-  texte_.Clear(kBehalten);
-  textAnzahl_ = 0;
-  kursOffen_ = true;
-  mehrfach_ = false;
-  events_.KursGeoeffnet();
-  zustand_ = Zustand::kUngenutzt;
+  if (!differs_) KeyDiffers(equalBytes_);  // a key that ended early
+  key_.Fit(kKeep);
+  kept_.Clear(kKeep);
+  keptCount_ = 0;
+  courseOpen_ = true;
+  repeated_ = false;
+  events_.CourseOpened();
+  state_ = State::kUnused;
 }
 
-void ImportParser::Abweichung(std::size_t gleich) {
-  schluessel_.Shorten(gleich);
-  anderer_ = true;
-  KursAbschliessen();
+void ImportParser::KeyDiffers(std::size_t equal) {
+  key_.Shorten(equal);
+  differs_ = true;
+  CompleteCourse();
 }
 
-void ImportParser::KursAbschliessen() {
-  if (!kursOffen_) return;
-  kursOffen_ = false;
-  events_.KursVollstaendig(Texte(), mehrfach_);
-  texte_.Clear(kBehalten);
-  textAnzahl_ = 0;
+void ImportParser::CompleteCourse() {
+  if (!courseOpen_) return;
+  courseOpen_ = false;
+  events_.CourseComplete(Texts(), repeated_);
+  kept_.Clear(kKeep);
+  keptCount_ = 0;
 }
 
-TKursTexte ImportParser::Texte() const {
-  TKursTexte texte;
-  std::size_t anfang = 0;
-  for (std::size_t i = 0; i < texte.size(); ++i) {
-    const std::size_t ende = i < textAnzahl_ ? textEnden_[i] : anfang;
-    texte[i] = std::string_view(texte_.data() + anfang, ende - anfang);
-    anfang = ende;
+TKursTexte ImportParser::Texts() const {
+  TKursTexte texts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::size_t end = i < keptCount_ ? keptEnds_[i] : start;
+    texts[i] = std::string_view(kept_.data() + start, end - start);
+    start = end;
   }
-  return texte;
+  return texts;
 }

@@ -11,17 +11,17 @@ class CourseCollector final : public ImportParser::Events {
  public:
   explicit CourseCollector(CourseBatches& batches) : batches_(batches) {}
 
-  void KursGeoeffnet() override { ++anzahl_; }
-  void KursMehrfach() override {}
-  void KursVollstaendig(const TKursTexte& texte, bool mehrfach) override {
-    batches_.Put(texte, mehrfach);
+  void CourseOpened() override { ++count_; }
+  void CourseRepeated() override {}
+  void CourseComplete(const TKursTexte& texts, bool repeated) override {
+    batches_.Put(texts, repeated);
   }
 
-  std::int64_t Anzahl() const { return anzahl_; }
+  std::int64_t Count() const { return count_; }
 
  private:
   CourseBatches& batches_;
-  std::int64_t anzahl_ = 0;
+  std::int64_t count_ = 0;
 };
 
 }  // namespace
@@ -40,9 +40,9 @@ std::int64_t KurseStroemen(TBuffer& importPuffer, TBuffer& exportPuffer) {
     const std::string_view bytes = importPuffer.LiesBytes(
         groesse < 0 ? TBuffer::kBlockSize : groesse - importPuffer.Position());
     if (bytes.empty()) break;
-    parser.Lies(bytes, importPuffer.Zeichentabelle());
+    parser.Feed(bytes, importPuffer.Zeichentabelle());
   }
-  parser.Ende();
+  parser.Finish();
   batches.Close();
-  return sammler.Anzahl();
+  return sammler.Count();
 }

@@ -1,6 +1,6 @@
 #include "KolvoWandlerUnit.h"
 
-#include <optional>
+#include <memory>
 
 #include "KolvoBufferUnit.h"
 #include "KolvoFileUnit.h"
@@ -11,12 +11,10 @@
 
 namespace {
 
-void Oeffnen(std::optional<TBuffer>& puffer, const std::string& name, TBuffer::Mode mode) {
-  if (name == kStandardName) {
-    puffer.emplace(TBuffer::StandardStream{}, mode);
-  } else {
-    puffer.emplace(name, mode);
-  }
+// The stream of a file, or of a standard stream for kStandardName.
+std::unique_ptr<TBuffer> Oeffnen(const std::string& name, TBuffer::Mode mode) {
+  if (name == kStandardName) return std::make_unique<TBuffer>(TBuffer::StandardStream{}, mode);
+  return std::make_unique<TBuffer>(name, mode);
 }
 
 }  // namespace
@@ -48,10 +46,9 @@ std::int64_t DateiWandeln(const std::string& importDatei, const std::string& exp
 std::int64_t DateiStromWandeln(const std::string& importDatei, const std::string& exportDatei,
                                bool umlaute) {
   PruefeExportDatei(importDatei, exportDatei);
-  std::optional<TBuffer> importPuffer, exportPuffer;
-  Oeffnen(importPuffer, importDatei, TBuffer::Mode::Read);
+  const auto importPuffer = Oeffnen(importDatei, TBuffer::Mode::Read);
   importPuffer->SetUmlaute(umlaute);
-  Oeffnen(exportPuffer, exportDatei, TBuffer::Mode::Create);
+  const auto exportPuffer = Oeffnen(exportDatei, TBuffer::Mode::Create);
   const std::int64_t anzahl = KurseStroemen(*importPuffer, *exportPuffer);
   exportPuffer->Commit();
   return anzahl;

@@ -141,6 +141,7 @@ TEST(KolvoWandeln, ADashNamesStandardInputAndOutput) {
   std::string gross;  // more than a pipe holds at once
   for (int i = 0; i < 20000; ++i) gross += std::to_string(i) + "\t\t2\t$GK$\tSchm\t\tD\t\t05a\t\r";
   WriteFile(dir / "gross.txt", gross);
+  WriteFile(dir / "kurse.txt", beispiel);
   ASSERT_EQ(Wandle({dir / "gross.txt", dir / "gross-export.txt"}).exitCode, 0);
   const struct Fall {
     std::vector<std::string> args;
@@ -154,7 +155,7 @@ TEST(KolvoWandeln, ADashNamesStandardInputAndOutput) {
        beispiel,
        "6 Kurse gewandelt und gesichert in " + dir / "export.txt" + "\n",
        erwartet},
-      {{kBeispiel, "-"}, "", erwartet, ""},
+      {{dir / "kurse.txt", "-"}, "", erwartet, ""},
       {{"--ohne-umlaute", "-", "-"}, gross, ReadFile(dir / "gross-export.txt"), ""},
       {{"-", "-"}, "", std::string(Kopfzeile) + "\r\n", ""},
   };

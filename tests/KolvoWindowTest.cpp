@@ -227,7 +227,7 @@ TEST_F(KolvoWindow, StartsReadyToOpen) {
 
   // As the window looks: silver where no control is.
   const QImage bild = form->grab().toImage();
-  bild.save(QString(KOLVO_BINARY_DIR) + "/fenster-start.png");
+  bild.save(QString(KOLVO_BINARY_DIR) + "/window-tests/fenster-start.png");
   EXPECT_EQ(bild.pixelColor(4, 4), QColor(192, 192, 192));
   EXPECT_EQ(bild.pixelColor(312, 529), QColor(192, 192, 192));
 }
@@ -263,7 +263,7 @@ TEST_F(KolvoWindow, OpenConvertSaveGivesTheExport) {
   EXPECT_FALSE(Held(dir / "export.TXT"));
   EXPECT_EQ(Buttons(), "1111");
   const QImage bild = form->grab().toImage();
-  bild.save(QString(KOLVO_BINARY_DIR) + "/fenster-gesichert.png");
+  bild.save(QString(KOLVO_BINARY_DIR) + "/window-tests/fenster-gesichert.png");
   EXPECT_NE(bild.pixelColor(mitte), leer);
 
   // Saving again: over the same file after the overwrite question, and into another.
@@ -672,6 +672,8 @@ int main(int argc, char* argv[]) {
   qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(settings.path()));
   QApplication application(argc, argv);
   PrepareApplication(application);
+  // The screenshots the tests take go into a folder of their own.
+  QDir(KOLVO_BINARY_DIR).mkpath("window-tests");
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

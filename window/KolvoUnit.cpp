@@ -214,11 +214,15 @@ void TKolvoForm::SichernButtonClick() {
 
 void TKolvoForm::BeendenButtonClick() { close(); }
 
+QString TKolvoForm::ChooseFile(KolvoFileChooser& dialog) {
+  const QString name = dialog.Choose(this);
+  if (!name.isEmpty()) ShowUncovered();
+  return name;
+}
+
 void TKolvoForm::DateiOeffnen() {
-  const QString name = OpenDialog.Choose(this);
-  if (name.isEmpty()) return;
-  ShowUncovered();
-  DateiLesen(name);
+  const QString name = ChooseFile(OpenDialog);
+  if (!name.isEmpty()) DateiLesen(name);
 }
 
 void TKolvoForm::DateiLesen(const QString& name) {
@@ -238,7 +242,7 @@ void TKolvoForm::DateiLesen(const QString& name) {
 
   KursListe = TKursListe();
   importKilobytes_ = -1;  // so that the first report, 0, is shown
-  frame_.invalidate();
+  frame_.Restart();
   {
     // However reading ends, the last reports are shown.
     const auto zuletzt = qScopeGuard([this] {
@@ -254,7 +258,7 @@ void TKolvoForm::KurseWandeln() {
   const auto anzahl = static_cast<std::int64_t>(KursListe.size());
   SetMaximum(ui.WandBar, anzahl);
   SetMaximum(ui.ExpBar, anzahl);
-  frame_.invalidate();
+  frame_.Restart();
   std::int64_t i = 0;
   for (TKurs& kurs : KursListe) {
     if (i % 10 == 0) ShowProgress(ui.WandBar, i);
@@ -265,16 +269,15 @@ void TKolvoForm::KurseWandeln() {
 }
 
 void TKolvoForm::DateiSichern() {
-  const QString name = SaveDialog.Choose(this);
+  const QString name = ChooseFile(SaveDialog);
   if (name.isEmpty()) return;
-  ShowUncovered();
   ui.ExpFeld->setText(FileNameOnly(name));
   Puffer.reset();
   // Saving over the file the courses came from would destroy it.
   PruefeExportDatei(importDatei_, name.toStdString());
   Puffer = std::make_unique<TBuffer>(name.toStdString(), TBuffer::Mode::Create);
   exportIndex_ = 0;
-  frame_.invalidate();
+  frame_.Restart();
   {
     const auto zuletzt = qScopeGuard([this] { Show(ui.ExpBar, exportIndex_); });
     KurseSchreiben(*Puffer, KursListe, *this);
@@ -284,13 +287,7 @@ void TKolvoForm::DateiSichern() {
 }
 
 void TKolvoForm::ShowProgress(QProgressBar* bar, std::int64_t value) {
-  if (bar->value() != value && FrameDue()) Show(bar, value);
-}
-
-bool TKolvoForm::FrameDue() {
-  if (frame_.isValid() && frame_.elapsed() < kFrameMilliseconds) return false;
-  frame_.start();
-  return true;
+  if (bar->value() != value && frame_.Due()) Show(bar, value);
 }
 
 void TKolvoForm::ImportFortschritt(std::int64_t position) {
@@ -304,7 +301,7 @@ void TKolvoForm::ImportBeginn() { repaint(); }
 void TKolvoForm::KursAnzahl(std::int64_t anzahl) {
   anzahl_ = anzahl;
   // Even the clock is read only for every 64th course.
-  if (anzahl % 64 == 1 && FrameDue()) ShowCount();
+  if (anzahl % 64 == 1 && frame_.Due()) ShowCount();
 }
 
 void TKolvoForm::ShowCount() {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
 #include "KolvoBufferUnit.h"
 #include "KolvoDialogUnit.h"
+#include "KolvoFrameUnit.h"
 #include "KolvoKursUnit.h"
 #include "KolvoLeserUnit.h"
 #include "KolvoSchreiberUnit.h"
@@ -50,6 +50,9 @@ class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceive
   void SichernButtonClick();
   void BeendenButtonClick();
 
+  // Shows `dialog`; the file chosen, once the window shows again what the
+  // dialog covered, or an empty text when the user cancelled.
+  QString ChooseFile(KolvoFileChooser& dialog);
   void DateiOeffnen();
   // Opens `datei`, shows its name and size, and reads its courses.
   void DateiLesen(const QString& datei);
@@ -68,14 +71,8 @@ class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceive
   void ExportBeginn() override;
   void ExportFortschritt(std::int64_t index) override;
 
-  // Reports come far more often than a screen shows frames. While a step
-  // runs, a control whose report changed what it shows is repainted at once
-  // when a frame has passed since the last such repaint; the step's end shows
-  // the last report in any case.
-  bool FrameDue();
-  // Sets the bar to a reported value when that is due.
+  // Sets the bar to a reported value when a frame is due (FrameClock).
   void ShowProgress(QProgressBar* bar, std::int64_t value);
-  static constexpr int kFrameMilliseconds = 16;
   // Shows the course count read so far in both count labels.
   void ShowCount();
 
@@ -86,7 +83,7 @@ class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceive
   TKursListe KursListe;
   std::string importDatei_;  // the file KursListe was read from, never to be saved over
   bool activated_ = false;
-  QElapsedTimer frame_;  // since the last repaint of a running step
+  FrameClock frame_;
   // The last reports, shown at the latest when their step ends.
   std::int64_t importKilobytes_ = 0;
   std::int64_t anzahl_ = 0;
