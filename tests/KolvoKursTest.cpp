@@ -14,7 +14,7 @@ struct Beispiel {
 // Every line ends with the empty Bildungsgang and the two product constants.
 const std::string kEnde = ";\"MacQuirma/WinQuirma\";\"3/4-2015\";";
 
-// The worked examples of the export format, one per row.
+// The worked examples of the export format, one per row, and a few more.
 const Beispiel kBeispiele[] = {
     {false, "4", "", "Schm", "", "D", "", "05a", "",  //
      "\"05a\";;;;4,00;\"D\";\"SCHM\";;;;\"0\";" + kEnde, 66},
@@ -46,6 +46,15 @@ const Beispiel kBeispiele[] = {
      "\"05a\";;;;2,00;\"D\";\"SCHM\";;;;\"0\";" + kEnde, 66},
     {false, "2", "%$GK$%", "Schm", "", "D", "", "05a", "",  //
      "\"05a\";;;\"GK\";2,00;\"D\";\"SCHM\";$G;;;\"0\";" + kEnde, 72},
+    // Beyond the worked examples: values go into the line unescaped; Fach and
+    // Lehrer are upper-cased in a to z only, Klasse not at all; the longest
+    // line there can be.
+    {false, "\"x", "", "", "", "", "", "a;\"", "",  //
+     "\"a;\"\";;;;\"x,00;\"\";\"\";;;;\"0\";" + kEnde, 62},
+    {false, "", "", "z`\xE4\xDF", "", "a{", "", "ab", "",  //
+     "\"ab\";;;;,00;\"A{\";\"Z`\xE4\xDF\";;;;\"0\";" + kEnde, 65},
+    {false, "123456", "$ABCD$%1234%#5678#", "abcdefgh", "", "abcdef", "", "abcdef", "",
+     "\"abc\";;;\"AB\";12,00;\"AB\";\"ABCD\";12;56;;\"0\";" + kEnde, 76},
 };
 
 // A course of `liste` with the example's fields, as the reader stores them.
@@ -86,39 +95,6 @@ TEST(Wandeln, WorkedExamples) {
     EXPECT_EQ(kurs.Klasse(), b.klasse);
     EXPECT_EQ(kurs.KlasseZusatz(), b.klasseZusatz);
   }
-}
-
-TEST(Wandeln, ValuesGoIntoTheLineUnescaped) {
-  TKursListe liste;
-  TKurs& kurs = liste.emplace_back();
-  kurs.SetKlasse("a;\"");
-  kurs.SetStunden("\"x");
-  kurs.Wandeln();
-  EXPECT_EQ(kurs.Zeile(), "\"a;\"\";;;;\"x,00;\"\";\"\";;;;\"0\";" + kEnde);
-}
-
-// Fach and Lehrer are upper-cased in the ASCII letters a to z only: digits,
-// punctuation, umlauts and ß keep their case.
-TEST(Wandeln, OnlyAToZAreUpperCased) {
-  TKursListe liste;
-  TKurs& kurs = liste.emplace_back();
-  kurs.SetFach("a{");
-  kurs.SetLehrer("z`\xE4\xDF");
-  kurs.SetKlasse("ab");  // Klasse keeps its case
-  kurs.Wandeln();
-  EXPECT_EQ(kurs.Zeile(), "\"ab\";;;;,00;\"A{\";\"Z`\xE4\xDF\";;;;\"0\";" + kEnde);
-}
-
-TEST(Wandeln, LongestLineHas76Bytes) {
-  TKursListe liste;
-  TKurs& kurs = liste.emplace_back();
-  kurs.SetStunden("123456");
-  kurs.SetKursZusatz("$ABCD$%1234%#5678#");
-  kurs.SetLehrer("abcdefgh");
-  kurs.SetFach("abcdef");
-  kurs.SetKlasse("abcdef");
-  kurs.Wandeln();
-  EXPECT_EQ(kurs.Zeile().size(), 76u);
 }
 
 TEST(TKurs, TextsAreStoredIndependentlyInAnyOrder) {
