@@ -72,15 +72,27 @@ int Utf8Sequence(const std::string& bytes, std::size_t at, char32_t& c) {
                      : lead >= 0xF0 && lead <= 0xF4 ? 4
                                                     : 0;
   if (length == 0) return 0;
+  const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  // Whether some code point from low to high may stand as `length` bytes:
+  // not overlong, no surrogate, not beyond U+10FFFF.
+  const auto anyValid = [&](char32_t low, char32_t high) {
+    low = std::max(low, least[length]);
+    return low <= high && (low < 0xD800 || (high > 0xDFFF && low <= 0x10FFFF));
+  };
   c = lead & (0x7F >> length);
   for (int i = 1; i < length; ++i) {
-    if (at + i >= bytes.size()) return -1;
+    if (at + i >= bytes.size()) {
+      // The file ends inside the sequence. The bytes still missing would give
+      // one of the code points from c followed by 0s to c followed by 1s.
+      const int missing = 6 * (length - i);
+      const char32_t low = c << missing;
+      return anyValid(low, low | ((char32_t{1} << missing) - 1)) ? -1 : 0;
+    }
     const std::uint8_t next = byte(at + i);
     if (next < 0x80 || next > 0xBF) return 0;
     c = c << 6 | (next & 0x3F);
   }
-  const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < least[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  if (!anyValid(c, c)) return 0;
   return length;
 }
 
