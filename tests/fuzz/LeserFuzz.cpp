@@ -16,6 +16,10 @@
 #include "KolvoStromUnit.h"
 #include "MemoryFiles.h"
 
+// Exports of fuzzed inputs are small; a write block of the program's size
+// would only cost a fresh large allocation per stream.
+constexpr std::int64_t kExportBlock = 4096;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   // Small blocks of changing size put block borders everywhere in the import.
@@ -41,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       try {
         TBuffer importPuffer("kurse.txt", TBuffer::Mode::Read, files, block);
         importPuffer.SetUmlaute(umlaute);
-        TBuffer exportPuffer("export.txt", TBuffer::Mode::Create, files);
+        TBuffer exportPuffer("export.txt", TBuffer::Mode::Create, files, kExportBlock);
         KurseStroemen(importPuffer, exportPuffer);
         Require(false, "Kurs für Kurs ebenso abgelehnt");
       } catch (const EImportError&) {
@@ -57,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       laenge += kurs.Zeile().size() + 2;
     }
     {
-      TBuffer puffer("export.txt", TBuffer::Mode::Create, files);
+      TBuffer puffer("export.txt", TBuffer::Mode::Create, files, kExportBlock);
       ExportReceiver still;
       KurseSchreiben(puffer, kursListe, still);
       puffer.Commit();
@@ -69,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
       TBuffer importPuffer("kurse.txt", TBuffer::Mode::Read, files, block);
       importPuffer.SetUmlaute(umlaute);
-      TBuffer exportPuffer("export.txt", TBuffer::Mode::Create, files);
+      TBuffer exportPuffer("export.txt", TBuffer::Mode::Create, files, kExportBlock);
       Require(
           KurseStroemen(importPuffer, exportPuffer) == static_cast<std::int64_t>(kursListe.size()),
           "gleich viele Kurse Kurs für Kurs");
