@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "KolvoKursListeUnit.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST(TKurs, TextsAreStoredIndependentlyInAnyOrder) {
   kurs.SetStunden("drei");
   kurs.SetFach("sieben");
   kurs.SetStunden("");  // shrinks the first text under the others
-  kurs.SetLehrer(std::string("f\0nf", 4));
+  kurs.SetLehrer(Bytes("f\0nf"));
   kurs.SetFach("7");
   EXPECT_EQ(kurs.Stunden(), "");
   EXPECT_EQ(kurs.KursZusatz(), "");
