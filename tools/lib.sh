@@ -5,3 +5,14 @@ fail() {
   echo "FEHLER: $*" >&2
   exit 1
 }
+
+# Ends, by their ids, the processes of the wine prefix PREFIX, one that the
+# calling script made for itself: its programs and its wineserver, found by
+# the prefix in their environment. No other wine on the machine is touched.
+stop_wine() {
+  for proc in /proc/[0-9]*; do
+    if grep -qzx "WINEPREFIX=$1" "$proc/environ" 2>/dev/null; then
+      kill -KILL "${proc#/proc/}" 2>/dev/null || true
+    fi
+  done
+}
