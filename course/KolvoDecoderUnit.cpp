@@ -1,5 +1,6 @@
 #include "KolvoDecoderUnit.h"
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -36,6 +37,13 @@ char32_t CodePoint(const std::uint8_t* sequence, std::size_t length) {
   return character;
 }
 
+// Whether none of the eight bytes at `p` is beyond ASCII.
+bool AllAscii(const std::uint8_t* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return (word & 0x8080808080808080) == 0;
+}
+
 // The characters of Windows-1252 between 0x80 and 0x9F; below and above
 // them its bytes are those of the first 256 code points.
 constexpr std::pair<char32_t, std::uint8_t> kWindows1252[] = {
@@ -58,12 +66,41 @@ int Windows1252(char32_t character) {
 
 }  // namespace
 
+void Utf8Check::Feed(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  while (valid_ && p != end) {
+    if (missing_ > 0) {
+      if (!Continues(lead_, position_++, *p++)) valid_ = false;
+      if (--missing_ == 0) multibyte_ = true;
+      continue;
+    }
+    while (end - p >= 8 && AllAscii(p)) p += 8;
+    if (p == end) break;
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    lead_ = *p++;
+    const std::size_t length = SequenceLength(lead_);
+    if (length == 0) {
+      valid_ = false;
+    } else {
+      missing_ = length - 1;
+      position_ = 1;
+    }
+  }
+}
+
 ImportDecoder::Piece ImportDecoder::Next(std::string_view& bytes) {
+  out_.Clear(kKeep);
+  unmappableAt_.clear();
+  if (encoding_ != Encoding::kUndecided) held_.Clear(0);  // released by the call before
   switch (encoding_) {
     case Encoding::kUndecided:
-      return Decide(bytes);
+      return Undecided(bytes);
     case Encoding::kSingleByte: {
-      const Piece piece{bytes, false, Problem::kNone, 0};
+      const Piece piece{bytes, false, Problem::kNone, {}};
       bytes = {};
       return piece;
     }
@@ -76,74 +113,98 @@ ImportDecoder::Piece ImportDecoder::Next(std::string_view& bytes) {
   return Text();
 }
 
-ImportDecoder::Piece ImportDecoder::Decide(std::string_view& bytes) {
-  if (pendingCount_ == 0) {
+ImportDecoder::Piece ImportDecoder::Finish() {
+  out_.Clear(kKeep);
+  unmappableAt_.clear();
+  if (encoding_ == Encoding::kUndecided) return Decide(true);
+  // A character that the file ends inside is dropped. It can only stand after
+  // the file's last separator, all of which are ASCII, and there the import's
+  // rules drop every byte anyway.
+  pendingCount_ = 0;
+  return Text();
+}
+
+ImportDecoder::Piece ImportDecoder::Undecided(std::string_view& bytes) {
+  if (held_.size() == 0) {
     // Plain ASCII reads the same in every encoding, and decides nothing.
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
     std::size_t ascii = 0;
-    while (ascii < bytes.size() && static_cast<std::uint8_t>(bytes[ascii]) < 0x80) ++ascii;
+    while (bytes.size() - ascii >= 8 && AllAscii(p + ascii)) ascii += 8;
+    while (ascii < bytes.size() && p[ascii] < 0x80) ++ascii;
     if (ascii > 0) {
-      const Piece piece{bytes.substr(0, ascii), false, Problem::kNone, 0};
+      const Piece piece{bytes.substr(0, ascii), false, Problem::kNone, {}};
       bytes.remove_prefix(ascii);
-      taken_ += static_cast<std::int64_t>(ascii);
+      passedAscii_ += static_cast<std::int64_t>(ascii);
       return piece;
     }
   }
-  out_.Clear(kKeep);
-  Gather(bytes, 1);
-  const std::uint8_t first = pending_[0];
-  if (taken_ == 0 && (first == 0xFF || first == 0xFE)) {
-    if (!Gather(bytes, 2)) return Text();
-    const std::uint8_t second = pending_[1];
-    if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF)) {
-      encoding_ = first == 0xFF ? Encoding::kUtf16Le : Encoding::kUtf16Be;
-      pendingCount_ = 0;
-      return Text();
-    }
-  } else if (const std::size_t length = SequenceLength(first)) {
-    bool valid = true;
-    for (std::size_t i = 1; valid && i < length; ++i) {
-      if (!Gather(bytes, i + 1)) return Text();
-      valid = Continues(first, i, pending_[i]);
-    }
-    if (valid) {
-      encoding_ = Encoding::kUtf8;
-      pendingCount_ = 0;
-      const char32_t character = CodePoint(pending_, length);
-      const bool byteOrderMark = taken_ == 0 && character == 0xFEFF;
-      if (!byteOrderMark && !Put(character)) return Text(Problem::kUnmappable, character);
-      return Text();
-    }
+  char* into = held_.Room(bytes.size());
+  std::memcpy(into, bytes.data(), bytes.size());
+  held_.SetEnd(into + bytes.size());
+  check_.Feed(bytes);
+  bytes = {};
+  return Decide(false);
+}
+
+ImportDecoder::Piece ImportDecoder::Decide(bool atEnd) {
+  if (held_.size() == 0) return Text();
+  std::size_t markLength = 0;
+  const auto mark = ByteOrderMark(atEnd, markLength);
+  if (mark == Encoding::kUndecided) return Text();  // may still become one
+  const Encoding encoding = mark ? *mark : Verdict(atEnd);
+  if (encoding == Encoding::kUndecided) return Text();
+  encoding_ = encoding;
+  std::string_view held(held_.data() + markLength, held_.size() - markLength);
+  switch (encoding_) {
+    case Encoding::kSingleByte:
+      return {held, false, Problem::kNone, {}};
+    case Encoding::kUtf8:
+      return DecodeUtf8(held);
+    default:
+      return DecodeUtf16(held);
   }
-  // No UTF: the bytes gathered are text as they stand, and so is the rest.
-  encoding_ = Encoding::kSingleByte;
-  const Piece piece{std::string_view(reinterpret_cast<const char*>(pending_), pendingCount_), false,
-                    Problem::kNone, 0};
-  pendingCount_ = 0;
-  return piece;
+}
+
+std::optional<ImportDecoder::Encoding> ImportDecoder::ByteOrderMark(bool atEnd,
+                                                                    std::size_t& length) const {
+  if (passedAscii_ > 0) return std::nullopt;  // a mark stands only at the very start
+  static constexpr std::pair<std::string_view, Encoding> kMarks[] = {
+      {"\xFF\xFE", Encoding::kUtf16Le},
+      {"\xFE\xFF", Encoding::kUtf16Be},
+      {"\xEF\xBB\xBF", Encoding::kUtf8},
+  };
+  const std::string_view held(held_.data(), held_.size());
+  for (const auto& [mark, encoding] : kMarks) {
+    if (held.starts_with(mark)) {
+      length = mark.size();
+      return encoding;
+    }
+    if (!atEnd && mark.starts_with(held)) return Encoding::kUndecided;
+  }
+  return std::nullopt;
+}
+
+ImportDecoder::Encoding ImportDecoder::Verdict(bool atEnd) const {
+  if (presumedUtf8_) return *presumedUtf8_ ? Encoding::kUtf8 : Encoding::kSingleByte;
+  if (!check_.Valid()) return Encoding::kSingleByte;
+  if (!atEnd && held_.size() < kLookahead) return Encoding::kUndecided;
+  return check_.Utf8() ? Encoding::kUtf8 : Encoding::kSingleByte;
 }
 
 ImportDecoder::Piece ImportDecoder::DecodeUtf8(std::string_view& bytes) {
-  out_.Clear(kKeep);
   out_.Room(bytes.size() + 1);
-  // First the rest of a character that the last piece began.
   if (pendingCount_ > 0) {
-    const std::size_t length = SequenceLength(pending_[0]);
-    while (pendingCount_ < length) {
-      if (bytes.empty()) return Text();
-      if (!Continues(pending_[0], pendingCount_, static_cast<std::uint8_t>(bytes[0])))
-        return Text(Problem::kNotUtf8);
-      Gather(bytes, pendingCount_ + 1);
-    }
-    pendingCount_ = 0;
-    const char32_t character = CodePoint(pending_, length);
-    if (!Put(character)) return Text(Problem::kUnmappable, character);
+    const Problem problem = CompletePending(bytes);
+    if (problem != Problem::kNone || pendingCount_ > 0) return Text(problem);
   }
 
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const auto* const end = p + bytes.size();
-  char* into = out_.data() + out_.size();
+  // Room for every byte was made above: a character never decodes to more
+  // bytes than it has.
+  char* const base = out_.data();
+  char* into = base + out_.size();
   Problem problem = Problem::kNone;
-  char32_t character = 0;
   while (p != end) {
     if (*p < 0x80) {
       *into++ = static_cast<char>(*p++);
@@ -158,28 +219,41 @@ ImportDecoder::Piece ImportDecoder::DecodeUtf8(std::string_view& bytes) {
       break;
     }
     if (valid < length) {  // the piece ends inside the character
-      for (std::size_t i = 0; i < valid; ++i) pending_[i] = p[i];
+      std::memcpy(pending_, p, valid);
       pendingCount_ = valid;
       p = end;
       break;
     }
-    character = CodePoint(p, length);
+    const char32_t character = CodePoint(p, length);
     const int byte = Windows1252(character);
     if (byte < 0) {
-      problem = Problem::kUnmappable;
-      break;
+      unmappableAt_.push_back({static_cast<std::size_t>(into - base), character});
+      *into++ = kPlaceholder;
+    } else {
+      *into++ = static_cast<char>(byte);
     }
-    *into++ = static_cast<char>(byte);
     p += length;
   }
   out_.SetEnd(into);
   bytes.remove_prefix(
       static_cast<std::size_t>(p - reinterpret_cast<const std::uint8_t*>(bytes.data())));
-  return Text(problem, character);
+  return Text(problem);
+}
+
+ImportDecoder::Problem ImportDecoder::CompletePending(std::string_view& bytes) {
+  const std::size_t length = SequenceLength(pending_[0]);
+  while (pendingCount_ < length) {
+    if (bytes.empty()) return Problem::kNone;  // still incomplete
+    if (!Continues(pending_[0], pendingCount_, static_cast<std::uint8_t>(bytes[0])))
+      return Problem::kNotUtf8;
+    Gather(bytes, pendingCount_ + 1);
+  }
+  pendingCount_ = 0;
+  Put(CodePoint(pending_, length));
+  return Problem::kNone;
 }
 
 ImportDecoder::Piece ImportDecoder::DecodeUtf16(std::string_view& bytes) {
-  out_.Clear(kKeep);
   out_.Room(bytes.size() / 2 + 2);
   const bool little = encoding_ == Encoding::kUtf16Le;
   const auto unit = [this, little](std::size_t at) {
@@ -196,17 +270,20 @@ ImportDecoder::Piece ImportDecoder::DecodeUtf16(std::string_view& bytes) {
       return Text(Problem::kBadUtf16);
     }
     pendingCount_ = 0;
-    if (!Put(character)) return Text(Problem::kUnmappable, character);
+    Put(character);
   }
   return Text();
 }
 
-bool ImportDecoder::Put(char32_t character) {
-  const int byte = Windows1252(character);
-  if (byte < 0) return false;
-  *out_.Room(1) = static_cast<char>(byte);
-  out_.SetEnd(out_.data() + out_.size() + 1);
-  return true;
+void ImportDecoder::Put(char32_t character) {
+  int byte = Windows1252(character);
+  if (byte < 0) {
+    unmappableAt_.push_back({out_.size(), character});
+    byte = static_cast<std::uint8_t>(kPlaceholder);
+  }
+  char* into = out_.Room(1);
+  *into = static_cast<char>(byte);
+  out_.SetEnd(into + 1);
 }
 
 bool ImportDecoder::Gather(std::string_view& bytes, std::size_t count) {
@@ -218,6 +295,9 @@ bool ImportDecoder::Gather(std::string_view& bytes, std::size_t count) {
   return true;
 }
 
-ImportDecoder::Piece ImportDecoder::Text(Problem problem, char32_t character) {
-  return {std::string_view(out_.data(), out_.size()), true, problem, character};
+ImportDecoder::Piece ImportDecoder::Text(Problem problem) {
+  unmappable_.clear();
+  for (const auto& [offset, character] : unmappableAt_)
+    unmappable_.push_back({out_.data() + offset, character});
+  return {std::string_view(out_.data(), out_.size()), true, problem, unmappable_};
 }

@@ -2,75 +2,152 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "KolvoBytesUnit.h"
+
+// Tells whether bytes are UTF-8 text, fed in pieces of any size: valid so far,
+// and holding a character of more than one byte. A character that the bytes
+// so far end inside counts as valid, since the next piece may complete it.
+class Utf8Check {
+ public:
+  void Feed(std::string_view bytes);
+  bool Valid() const { return valid_; }
+  // Valid, with at least one whole character of two to four bytes.
+  bool Utf8() const { return valid_ && multibyte_; }
+
+ private:
+  bool valid_ = true;
+  bool multibyte_ = false;
+  std::uint8_t lead_ = 0;     // the lead byte of a character still open
+  std::size_t missing_ = 0;   // its bytes still to come
+  std::size_t position_ = 0;  // the place of the next of them, from 1
+};
 
 // Finds out how an import file is encoded and turns its text into the bytes
 // the export holds. The timetable program writes single bytes (Mac Roman, to
 // be translated by the umlaut table, or already Windows-1252); a file that an
 // office has opened and saved again in an editor may come back as UTF-8 or
-// UTF-16. The encoding is decided from the file itself, once:
+// UTF-16. The encoding is decided once:
 //
-// - a UTF-16 byte-order mark (FF FE or FE FF) as its first bytes makes it
-//   UTF-16, little or big endian; a UTF-8 mark (EF BB BF) makes it UTF-8 and
-//   is dropped;
-// - otherwise the first sequence of non-ASCII bytes decides: a valid UTF-8
-//   sequence of two to four bytes makes the file UTF-8, anything else makes
-//   it a single-byte file. An export of the timetable program never starts
-//   such a sequence: its umlauts are Mac Roman bytes 0x80 to 0x9F and 0xA7,
-//   which UTF-8 allows only as the second byte of a sequence, and a Mac Roman
-//   or Windows-1252 letter that could lead a sequence (0xC2 to 0xF4) would
-//   have to be followed by such a byte, which no German text has;
-// - a file without any non-ASCII byte is the same in every encoding.
+// - a UTF-16 byte-order mark (FF FE or FE FF) as the file's first bytes makes
+//   it UTF-16, little or big endian; a UTF-8 mark (EF BB BF) makes it UTF-8
+//   and is dropped;
+// - otherwise the file is UTF-8 only when all of it is valid UTF-8 and holds a
+//   character of more than one byte; anything else is single bytes. A
+//   timetable export is not taken for UTF-8 this way, though its typographic
+//   characters may form a valid pair with an umlaut ("«Ü" in Mac Roman is
+//   C7 86): an umlaut next to an ASCII letter, as in nearly every German
+//   word, is never valid UTF-8, since the Mac Roman umlauts (0x80 to 0x9F,
+//   0xA7) may only continue a character and the Windows-1252 ones (0xC4 to
+//   0xFC) only begin one.
+//   A file whose whole was checked beforehand (a file on disk, by the reader)
+//   is told so with Presume(); otherwise (a pipe) the decision waits for the
+//   first kLookahead bytes from the first byte beyond ASCII, or for the end,
+//   and a later contradiction is refused;
+// - a file without any byte beyond ASCII is the same in every encoding.
 //
 // UTF-8 and UTF-16 text is handed on in Windows-1252, the export's own
 // encoding, in which the umlaut table puts a Mac Roman file's umlauts as well;
 // a single-byte file is handed on as it is, for the umlaut table to translate.
+// A character that Windows-1252 lacks is handed on as kPlaceholder, with the
+// character beside the text: only the parser knows whether it reaches the
+// export at all.
 class ImportDecoder {
  public:
   enum class Problem {
     kNone,
-    kNotUtf8,     // a UTF-8 file has bytes that are no UTF-8
-    kBadUtf16,    // a UTF-16 file has half a surrogate pair
-    kUnmappable,  // a character that Windows-1252 has no byte for
+    kNotUtf8,   // a UTF-8 file has bytes that are no UTF-8
+    kBadUtf16,  // a UTF-16 file has half a surrogate pair
   };
+
+  // A character that Windows-1252 has no byte for, standing at `at` in the
+  // piece's text as kPlaceholder.
+  struct Unmappable {
+    const char* at;
+    char32_t character;
+  };
+
+  // The byte that stands for such a character: one of the five bytes that
+  // Windows-1252 leaves unassigned, so that no character decodes to it. One
+  // byte, so that cuts of the export count it as the one character it is.
+  static constexpr char kPlaceholder = '\x81';
+
+  // How far a stream is read ahead, from its first byte beyond ASCII, before
+  // it is taken for UTF-8.
+  static constexpr std::size_t kLookahead = std::size_t{1} << 20;
 
   // The next piece of text.
   struct Piece {
     std::string_view text;
     bool decoded;  // already Windows-1252; otherwise the file's own bytes
     Problem problem;
-    char32_t character;  // the character of kUnmappable
+    std::span<const Unmappable> unmappable;  // in the order they stand in `text`
   };
 
   ImportDecoder() = default;
   ImportDecoder(const ImportDecoder&) = delete;
   ImportDecoder& operator=(const ImportDecoder&) = delete;
 
+  // Before the first byte: the whole file was checked, and is UTF-8 text or
+  // not (Utf8Check::Utf8()). A byte-order mark still decides first.
+  void Presume(bool utf8) { presumedUtf8_ = utf8; }
+
   // Takes bytes from the front of `bytes`, the file's next ones, and returns
-  // the text they make; at least one byte is taken, or a problem returned. A
-  // character split between two calls comes whole with the later one. When
-  // the problem is not kNone, `text` holds the text before the fault, and the
-  // file cannot be read on. The text stays valid until the next call.
+  // the text they make: all of them, or those before a problem. The text may
+  // be empty while the decision waits or a character is split between two
+  // calls, which then comes whole with the later one. When the problem is not
+  // kNone, the file cannot be read on. The text stays valid until the next
+  // call.
   Piece Next(std::string_view& bytes);
+  // The file has ended: the text still held back for the decision.
+  Piece Finish();
 
  private:
   enum class Encoding { kUndecided, kSingleByte, kUtf8, kUtf16Le, kUtf16Be };
 
-  Piece Decide(std::string_view& bytes);
+  // Before the decision: ASCII passes, the rest is held back until it decides.
+  Piece Undecided(std::string_view& bytes);
+  // Decides, when the bytes held back are enough (or all there is), and hands
+  // them on; an empty piece while they are not.
+  Piece Decide(bool atEnd);
+  // The encoding that a byte-order mark at the file's start gives, with the
+  // mark's `length`; kUndecided while the bytes held back may still become
+  // one; nothing when there is none.
+  std::optional<Encoding> ByteOrderMark(bool atEnd, std::size_t& length) const;
+  // The encoding of a file without a mark; kUndecided while more bytes are
+  // needed.
+  Encoding Verdict(bool atEnd) const;
+
   Piece DecodeUtf8(std::string_view& bytes);
+  // Completes the character that the last piece ended inside, as far as
+  // `bytes` reach.
+  Problem CompletePending(std::string_view& bytes);
   Piece DecodeUtf16(std::string_view& bytes);
-  // Appends the Windows-1252 byte of `character` to out_; false if none.
-  bool Put(char32_t character);
+  // Appends the Windows-1252 byte of `character`, or kPlaceholder.
+  void Put(char32_t character);
   // Takes bytes into pending_ until it holds `count`; false if `bytes` ran out.
   bool Gather(std::string_view& bytes, std::size_t count);
-  Piece Text(Problem problem = Problem::kNone, char32_t character = 0);
+  Piece Text(Problem problem = Problem::kNone);
 
   Encoding encoding_ = Encoding::kUndecided;
-  std::int64_t taken_ = 0;  // bytes taken before pending_'s
-  // The start of a character whose last bytes have not come yet.
+  std::optional<bool> presumedUtf8_;
+  std::int64_t passedAscii_ = 0;  // bytes handed on before the first one held back
+  GrowingBytes held_;             // bytes held back until the encoding is decided
+  Utf8Check check_;               // of held_
+  // The first bytes of a character whose last bytes have not come yet.
   std::uint8_t pending_[4] = {};
   std::size_t pendingCount_ = 0;
   GrowingBytes out_;  // decoded text
+  // The characters that Windows-1252 lacks, by their place in out_, and as
+  // the piece hands them on.
+  struct UnmappableAt {
+    std::size_t offset;
+    char32_t character;
+  };
+  std::vector<UnmappableAt> unmappableAt_;
+  std::vector<Unmappable> unmappable_;
 };

@@ -145,17 +145,19 @@ class LineBuilder {
 // texts between the first two "$", "%" and "#", and whether a "&" occurs.
 class Codes {
  public:
+  enum Marker { kKursart, kSchGes, kSchWeibl, kMarkers };
+
   explicit Codes(std::string_view text) : text_(text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
       switch (text[i]) {
         case '$':
-          Mark(0, i);
+          Mark(kKursart, i);
           break;
         case '%':
-          Mark(1, i);
+          Mark(kSchGes, i);
           break;
         case '#':
-          Mark(2, i);
+          Mark(kSchWeibl, i);
           break;
         case '&':
           foreign_ = true;
@@ -165,45 +167,63 @@ class Codes {
       }
     }
   }
-  // What Markiert(text, fallback, marker) gives for the marker of `kind`.
-  std::string_view Markiert(int kind, std::string_view fallback) const {
-    if (second_[kind] == kNone) return fallback;
-    return text_.substr(first_[kind] + 1, second_[kind] - first_[kind] - 1);
+  // What Markiert(text, fallback, c) gives for the marker c of `marker`.
+  std::string_view Markiert(Marker marker, std::string_view fallback) const {
+    if (second_[marker] == kNone) return fallback;
+    return text_.substr(first_[marker] + 1, second_[marker] - first_[marker] - 1);
   }
   bool Fremde() const { return foreign_; }
 
  private:
   static constexpr std::size_t kNone = std::string_view::npos;
-  void Mark(int kind, std::size_t i) {
-    if (first_[kind] == kNone) {
-      first_[kind] = i;
-    } else if (second_[kind] == kNone) {
-      second_[kind] = i;
+  void Mark(Marker marker, std::size_t i) {
+    if (first_[marker] == kNone) {
+      first_[marker] = i;
+    } else if (second_[marker] == kNone) {
+      second_[marker] = i;
     }
   }
   std::string_view text_;
-  std::size_t first_[3] = {kNone, kNone, kNone};
-  std::size_t second_[3] = {kNone, kNone, kNone};
+  std::size_t first_[kMarkers] = {kNone, kNone, kNone};
+  std::size_t second_[kMarkers] = {kNone, kNone, kNone};
   bool foreign_ = false;
 };
 
+// A column taken from `quelle`, cut to `laenge` characters.
+TSpalte Cut(std::string_view quelle, std::size_t laenge) {
+  return {quelle, Kuerzen(quelle, laenge)};
+}
+
 }  // namespace
 
-std::size_t ZeileBauen(const TKursTexte& texte, bool mehrfach, char (&zeile)[kZeileMax]) {
+TSpalten SpaltenBilden(const TKursTexte& texte, bool mehrfach) {
   const auto [stunden, kursZusatz, lehrer, lehrerZusatz, fach, fachZusatz, klasse, klasseZusatz] =
       texte;
-  LineBuilder z(zeile);
   const Codes codes(kursZusatz);
+  TSpalten spalten{
+      .Klasse = Cut(Markiert(klasseZusatz, klasse, '$'), 3),
+      // Two blanks, the default, mean no Kursart.
+      .Kursart = Cut(codes.Markiert(Codes::kKursart, "  "), 2),
+      .WoStd = Cut(stunden, 2),
+      .Fach = Cut(Markiert(fachZusatz, fach, '$'), 2),
+      .Lehrer = Cut(Markiert(lehrerZusatz, lehrer, '$'), 4),
+      .SchGes = Cut(codes.Markiert(Codes::kSchGes, ""), 2),
+      .SchWeibl = Cut(codes.Markiert(Codes::kSchWeibl, ""), 2),
+      .Fremde = codes.Fremde(),
+  };
+  // A course of repeated records drops the class's last character.
+  if (mehrfach && !spalten.Klasse.Wert.empty()) spalten.Klasse.Wert.remove_suffix(1);
+  return spalten;
+}
 
-  // Klasse; a course of repeated records drops the class's last character.
-  std::string_view klasseWert = Kuerzen(Markiert(klasseZusatz, klasse, '$'), 3);
-  if (mehrfach && !klasseWert.empty()) klasseWert.remove_suffix(1);
-  z.Quoted(klasseWert);
-
+std::size_t ZeileBauen(const TKursTexte& texte, bool mehrfach, char (&zeile)[kZeileMax]) {
+  const TSpalten spalten = SpaltenBilden(texte, mehrfach);
+  LineBuilder z(zeile);
+  z.Quoted(spalten.Klasse.Wert);
   z.Text(";;");  // TKM and Jahrg
 
   // Kursart, filled with "0" to two characters; two blanks mean none.
-  const std::string_view kursart = Kuerzen(codes.Markiert(0, "  "), 2);
+  const std::string_view kursart = spalten.Kursart.Wert;
   if (kursart == "  ") {
     z.Text(";");
   } else {
@@ -213,19 +233,16 @@ std::size_t ZeileBauen(const TKursTexte& texte, bool mehrfach, char (&zeile)[kZe
     z.Quoted(std::string_view(gefuellt, 2));
   }
 
-  z.Text(Kuerzen(stunden, 2));  // WoStd
+  z.Text(spalten.WoStd.Wert);
   z.Text(",00;");
-
-  z.QuotedUpper(Kuerzen(Markiert(fachZusatz, fach, '$'), 2));
-  z.QuotedUpper(Kuerzen(Markiert(lehrerZusatz, lehrer, '$'), 4));
-
-  z.Text(Kuerzen(codes.Markiert(1, ""), 2));  // SchGes
+  z.QuotedUpper(spalten.Fach.Wert);
+  z.QuotedUpper(spalten.Lehrer.Wert);
+  z.Text(spalten.SchGes.Wert);
   z.Text(";");
-  z.Text(Kuerzen(codes.Markiert(2, ""), 2));  // SchWeibl
-  z.Text(";;");                               // and the empty Usprache
-
-  z.Quoted(codes.Fremde() ? "1" : "0");  // Fremde
-  z.Text(";");                           // Bildungsgang
+  z.Text(spalten.SchWeibl.Wert);
+  z.Text(";;");  // and the empty Usprache
+  z.Quoted(spalten.Fremde ? "1" : "0");
+  z.Text(";");  // Bildungsgang
   z.Quoted("MacQuirma/WinQuirma");
   z.Quoted("3/4-2015");
   return z.Length();

@@ -88,6 +88,25 @@ class TKurs {
   bool mehrfach_ = false;
 };
 
+// One column of the export line that a course's texts fill: the text it is
+// taken from (the marked text, or the text itself, before any cut) and the
+// value the line holds (cut, and for a repeated course's Klasse without its
+// last character), before quoting, filling and upper-casing. Both are views
+// into the course's texts, or into constant text for a default.
+struct TSpalte {
+  std::string_view Quelle;
+  std::string_view Wert;
+};
+
+// The columns of a course's export line that its texts fill.
+struct TSpalten {
+  TSpalte Klasse, Kursart, WoStd, Fach, Lehrer, SchGes, SchWeibl;
+  bool Fremde;
+};
+
+// The columns that a course with these texts gives; ZeileBauen writes them.
+TSpalten SpaltenBilden(const TKursTexte& texte, bool mehrfach);
+
 // The longest export line there can be, line end not counted.
 inline constexpr std::size_t kZeileMax = 76;
 

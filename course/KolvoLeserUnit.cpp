@@ -18,16 +18,21 @@ class ListBuilder final : public ImportParser::Events {
     kurs_ = &kursListe_.emplace_back();
     empfaenger_.KursAnzahl(static_cast<std::int64_t>(kursListe_.size()));
   }
-  void CourseRepeated() override { kurs_->SetMehrfach(true); }
-  void CourseComplete(const TKursTexte& texts, bool) override { kurs_->SetTexte(texts); }
+  void CourseComplete(const TKursTexte& texts, bool repeated) override {
+    kurs_->SetTexte(texts);
+    kurs_->SetMehrfach(repeated);
+  }
 
   // Reading stopped half-way: the open course keeps the texts read so far.
   // Called while the failure travels on, so it must not fail itself: with no
   // memory left for the texts, the course keeps none.
-  void Abort(const ImportParser& parser) noexcept {
-    if (!parser.CourseOpen()) return;
+  void Abort(ImportParser& parser) noexcept {
+    TKursTexte texts;
+    bool repeated = false;
+    if (!parser.Abandon(texts, repeated)) return;
+    kurs_->SetMehrfach(repeated);
     try {
-      kurs_->SetTexte(parser.Texts());
+      kurs_->SetTexte(texts);
     } catch (const std::bad_alloc&) {
     }
   }
@@ -41,7 +46,7 @@ class ListBuilder final : public ImportParser::Events {
 // Gives the builder the texts read so far when reading ends with a failure.
 class AbortGuard {
  public:
-  AbortGuard(ListBuilder& builder, const ImportParser& parser)
+  AbortGuard(ListBuilder& builder, ImportParser& parser)
       : builder_(builder), parser_(parser), failures_(std::uncaught_exceptions()) {}
   ~AbortGuard() {
     if (std::uncaught_exceptions() > failures_) builder_.Abort(parser_);
@@ -51,7 +56,7 @@ class AbortGuard {
 
  private:
   ListBuilder& builder_;
-  const ImportParser& parser_;
+  ImportParser& parser_;
   const int failures_;  // failures already travelling when reading began
 };
 
@@ -62,15 +67,16 @@ void KurseEinlesen(TBuffer& puffer, TKursListe& kursListe, ImportReceiver& empfa
   empfaenger.ImportFortschritt(puffer.Position());
   empfaenger.ImportBeginn();
 
-  ListBuilder leser(kursListe, empfaenger);
-  ImportParser parser(leser, puffer.Name());
+  ListBuilder builder(kursListe, empfaenger);
+  ImportParser parser(builder, puffer.Name());
+  // However reading stops half-way, the failure goes on to the caller.
+  const AbortGuard wache(builder, parser);
+  CheckEncoding(puffer, parser);
   const std::int64_t groesse = puffer.Size();  // -1: to the end of standard input
   // The position reported next, right before the byte whose number is the
   // next multiple of 100. The bytes are taken in pieces that end there,
   // so that every report comes exactly where a byte-by-byte reader gives it.
   std::int64_t bericht = 99;
-  // However reading stops half-way, the failure goes on to the caller.
-  const AbortGuard wache(leser, parser);
   for (std::int64_t position = 0; groesse < 0 || position < groesse;) {
     if (position == bericht) {
       empfaenger.ImportFortschritt(puffer.Position());
@@ -82,5 +88,16 @@ void KurseEinlesen(TBuffer& puffer, TKursListe& kursListe, ImportReceiver& empfa
     parser.Feed(bytes, puffer.Zeichentabelle());
     position += static_cast<std::int64_t>(bytes.size());
   }
-  parser.Finish();
+  parser.Finish(puffer.Zeichentabelle());
+}
+
+void CheckEncoding(TBuffer& puffer, ImportParser& parser) {
+  const std::int64_t groesse = puffer.Size();
+  if (groesse < 0) return;
+  Utf8Check check;
+  // An invalid byte settles it: the rest need not be read.
+  while (check.Valid() && puffer.Position() < groesse)
+    check.Feed(puffer.LiesBytes(groesse - puffer.Position()));
+  parser.Presume(check.Utf8());
+  puffer.Rewind();
 }

@@ -5,6 +5,8 @@
 #include "KolvoBufferUnit.h"
 #include "KolvoKursListeUnit.h"
 
+class ImportParser;
+
 // What the reader tells its caller while it reads. Each report is a plain call;
 // reading goes on when it returns. The defaults ignore the report.
 class ImportReceiver {
@@ -33,3 +35,10 @@ class ImportReceiver {
 // export EImportError; the courses read so far stay in the list, with the
 // texts their first records gave before the failure.
 void KurseEinlesen(TBuffer& puffer, TKursListe& kursListe, ImportReceiver& empfaenger);
+
+// Before a file is parsed: a file of known length is read once to its end and
+// back to its start, and `parser` told whether all of it is UTF-8 text, so
+// that its encoding is decided on the whole file. A stream of unknown length
+// (standard input, a pipe) is left as it is, for the parser to decide on what
+// it holds. EReadError when the file cannot be read.
+void CheckEncoding(TBuffer& puffer, ImportParser& parser);

@@ -1,7 +1,9 @@
 #include "KolvoParserUnit.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "KolvoErrorUnit.h"
@@ -31,8 +33,8 @@ constexpr Classes kRecordEnd = [] {
 }();
 
 // Decoded text is in the export's encoding already.
-constexpr std::array<std::uint8_t, 256> kUnchanged = [] {
-  std::array<std::uint8_t, 256> table{};
+constexpr ImportParser::Table kUnchanged = [] {
+  ImportParser::Table table{};
   for (int byte = 0; byte < 256; ++byte) table[byte] = static_cast<std::uint8_t>(byte);
   return table;
 }();
@@ -52,18 +54,35 @@ std::uint64_t Word(const Byte* p) {
   return word;
 }
 
-EImportError::Reason ReasonOf(ImportDecoder::Problem problem) {
-  switch (problem) {
-    case ImportDecoder::Problem::kNotUtf8:
-      return EImportError::Reason::kNotUtf8;
-    case ImportDecoder::Problem::kBadUtf16:
-      return EImportError::Reason::kBadUtf16;
-    default:
-      return EImportError::Reason::kUnmappable;
+// Whether the line holds the byte at `at` of the course's texts.
+bool InLine(const TSpalten& spalten, const char* at) {
+  const std::less<const char*> before;
+  for (const TSpalte& spalte : {spalten.Klasse, spalten.Kursart, spalten.WoStd, spalten.Fach,
+                                spalten.Lehrer, spalten.SchGes, spalten.SchWeibl}) {
+    const std::string_view wert = spalte.Wert;
+    if (!before(at, wert.data()) && before(at, wert.data() + wert.size())) return true;
   }
+  return false;
 }
 
 }  // namespace
+
+void ImportParser::KeptFields::Clear() {
+  bytes.Clear(kKeep);
+  count = 0;
+  unmappable.clear();
+}
+
+TKursTexte ImportParser::KeptFields::Texts() const {
+  TKursTexte texts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::size_t end = i < count ? ends[i] : start;
+    texts[i] = std::string_view(bytes.data() + start, end - start);
+    start = end;
+  }
+  return texts;
+}
 
 const ImportParser::Byte* ImportParser::SkipTo(const Classes& classes, const Byte* p,
                                                const Byte* end) {
@@ -88,30 +107,45 @@ ImportParser::ImportParser(Events& events, std::string fileName)
     : events_(events), fileName_(std::move(fileName)) {}
 
 void ImportParser::Feed(std::string_view bytes, const Table& table) {
-  while (!bytes.empty()) {
-    const ImportDecoder::Piece piece = decoder_.Next(bytes);
-    Records(piece.text, piece.decoded ? kUnchanged : table);
-    if (piece.problem != ImportDecoder::Problem::kNone)
-      throw EImportError(fileName_, ReasonOf(piece.problem), recordsEnded_ + 1, piece.character);
-  }
+  while (!bytes.empty()) Records(decoder_.Next(bytes), table);
 }
 
-void ImportParser::Finish() { CompleteCourse(); }
+void ImportParser::Finish(const Table& table) {
+  Records(decoder_.Finish(), table);
+  CompleteCourse();
+}
 
-void ImportParser::Records(std::string_view text, const Table& table) {
-  const auto* p = reinterpret_cast<const Byte*>(text.data());
-  const auto* const end = p + text.size();
+bool ImportParser::Abandon(TKursTexte& texts, bool& repeated) {
+  if (!courseOpen_) return false;
+  courseOpen_ = false;
+  char* const bytes = kept_.bytes.data();
+  if (!kept_.unmappable.empty())
+    std::replace(bytes, bytes + kept_.bytes.size(), ImportDecoder::kPlaceholder, '?');
+  texts = kept_.Texts();
+  repeated = repeated_;
+  return true;
+}
+
+void ImportParser::Records(const ImportDecoder::Piece& piece, const Table& table) {
+  unmappable_ = piece.unmappable;
+  nextUnmappable_ = 0;
+  const Table& kept = piece.decoded ? kUnchanged : table;
+  const auto* p = reinterpret_cast<const Byte*>(piece.text.data());
+  const auto* const end = p + piece.text.size();
   while (p != end) {
+    const Byte* const from = p;
     switch (state_) {
       case State::kAfterCr:
         state_ = State::kKey;
         if (*p == '\n') ++p;
         continue;
       case State::kKey:
-        p = InKey(p, end, table);
+        p = InKey(p, end, kept);
+        if (!unmappable_.empty()) TakeUnmappable(from, p, key_.recordUnmappable);
         break;
       case State::kKept:
-        p = InKept(p, end, table);
+        p = InKept(p, end, kept);
+        if (!unmappable_.empty()) TakeUnmappable(from, p, kept_.unmappable);
         break;
       case State::kUnused:
         p = SkipTo(kFieldEnd, p, end);
@@ -120,44 +154,63 @@ void ImportParser::Records(std::string_view text, const Table& table) {
         p = SkipToRecordEnd(p, end);
         break;
     }
-    if (p == end) return;
+    if (p == end) break;
     Separator(*p++);
+  }
+  switch (piece.problem) {
+    case ImportDecoder::Problem::kNone:
+      break;
+    case ImportDecoder::Problem::kNotUtf8:
+      throw EImportError(fileName_, EImportError::Reason::kNotUtf8, recordsEnded_ + 1);
+    case ImportDecoder::Problem::kBadUtf16:
+      throw EImportError(fileName_, EImportError::Reason::kBadUtf16, recordsEnded_ + 1);
   }
 }
 
+void ImportParser::TakeUnmappable(const Byte* from, const Byte* to, std::vector<char32_t>& into) {
+  const auto at = [this](std::size_t i) {
+    return reinterpret_cast<const Byte*>(unmappable_[i].at);
+  };
+  const std::less<const Byte*> before;
+  while (nextUnmappable_ < unmappable_.size() && before(at(nextUnmappable_), from))
+    ++nextUnmappable_;
+  for (; nextUnmappable_ < unmappable_.size() && before(at(nextUnmappable_), to); ++nextUnmappable_)
+    into.push_back(unmappable_[nextUnmappable_].character);
+}
+
 const ImportParser::Byte* ImportParser::InKey(const Byte* p, const Byte* end, const Table& table) {
-  if (!differs_) {
+  if (!key_.differs) {
     // Compared with the current course's key as it comes.
-    const auto* old = reinterpret_cast<const Byte*>(key_.data());
-    const auto* const oldEnd = old + key_.size();
-    old += equalBytes_;
+    const auto* old = reinterpret_cast<const Byte*>(key_.bytes.data());
+    const auto* const oldEnd = old + key_.bytes.size();
+    old += key_.equalBytes;
     const Byte* const start = p;
     while (p != end && !kFieldEnd[*p] && old != oldEnd && *old == table[*p]) {
       ++old;
       ++p;
     }
-    equalBytes_ += static_cast<std::size_t>(p - start);
+    key_.equalBytes += static_cast<std::size_t>(p - start);
     if (p == end || kFieldEnd[*p]) return p;
-    KeyDiffers(equalBytes_);
+    KeyDiffers(key_.equalBytes);
   }
-  char* into = key_.Room(static_cast<std::size_t>(end - p));
+  char* into = key_.bytes.Room(static_cast<std::size_t>(end - p));
   while (p != end && !kFieldEnd[*p]) *into++ = static_cast<char>(table[*p++]);
-  key_.SetEnd(into);
+  key_.bytes.SetEnd(into);
   return p;
 }
 
 const ImportParser::Byte* ImportParser::InKept(const Byte* p, const Byte* end, const Table& table) {
-  char* into = kept_.Room(static_cast<std::size_t>(end - p));
+  char* into = kept_.bytes.Room(static_cast<std::size_t>(end - p));
   for (;;) {
     while (p != end && !kFieldEnd[*p]) *into++ = static_cast<char>(table[*p++]);
     // A TAB between two kept fields, the most frequent separator, is taken
     // here; every other goes to Separator().
-    if (p == end || *p != '\t' || field_ == 10) break;
-    kept_.SetEnd(into);
+    if (p == end || *p != '\t' || field_ == kLastKeptField) break;
+    kept_.bytes.SetEnd(into);
     KeptEnd();
     ++p;
   }
-  kept_.SetEnd(into);
+  kept_.bytes.SetEnd(into);
   return p;
 }
 
@@ -167,14 +220,14 @@ void ImportParser::Separator(Byte separator) {
   switch (state_) {
     case State::kKey:
       KeyEnd();
-      field_ = 2;
+      field_ = kKeyField + 1;
       break;
     case State::kUnused:
       state_ = State::kKept;
-      field_ = 3;
+      field_ = kFirstKeptField;
       break;
     case State::kKept:
-      if (field_ == 10) state_ = State::kRest;
+      if (field_ == kLastKeptField) state_ = State::kRest;
       KeptEnd();
       break;
     case State::kRest:
@@ -185,50 +238,60 @@ void ImportParser::Separator(Byte separator) {
   // The record's end: the next record starts with its key, which may repeat
   // the course's.
   ++recordsEnded_;
-  field_ = 1;
-  equalBytes_ = 0;
-  differs_ = false;
+  field_ = kKeyField;
+  key_.equalBytes = 0;
+  key_.differs = false;
   state_ = separator == '\r' ? State::kAfterCr : State::kKey;
 }
 
 void ImportParser::KeyEnd() {
-  if (!differs_ && equalBytes_ == key_.size()) {
+  const bool repeats = !key_.differs && key_.equalBytes == key_.bytes.size() &&
+                       key_.recordUnmappable == key_.courseUnmappable;
+  if (repeats) {
+    key_.recordUnmappable.clear();
     repeated_ = true;
-    events_.CourseRepeated();
     state_ = State::kRest;
     return;
   }
-  if (!differs_) KeyDiffers(equalBytes_);  // a key that ended early
-  key_.Fit(kKeep);
-  kept_.Clear(kKeep);
-  keptCount_ = 0;
+  if (!key_.differs) KeyDiffers(key_.equalBytes);  // a key that ended early, or other characters
+  key_.bytes.Fit(kKeep);
+  key_.courseUnmappable.swap(key_.recordUnmappable);
+  key_.recordUnmappable.clear();
+  kept_.Clear();
   courseOpen_ = true;
   repeated_ = false;
+  courseLine_ = recordsEnded_ + 1;
   events_.CourseOpened();
   state_ = State::kUnused;
 }
 
 void ImportParser::KeyDiffers(std::size_t equal) {
-  key_.Shorten(equal);
-  differs_ = true;
+  key_.bytes.Shorten(equal);
+  key_.differs = true;
   CompleteCourse();
 }
 
 void ImportParser::CompleteCourse() {
   if (!courseOpen_) return;
+  const TKursTexte texts = kept_.Texts();
+  CheckLine(texts);
   courseOpen_ = false;
-  events_.CourseComplete(Texts(), repeated_);
-  kept_.Clear(kKeep);
-  keptCount_ = 0;
+  events_.CourseComplete(texts, repeated_);
+  kept_.Clear();
 }
 
-TKursTexte ImportParser::Texts() const {
-  TKursTexte texts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    const std::size_t end = i < keptCount_ ? keptEnds_[i] : start;
-    texts[i] = std::string_view(kept_.data() + start, end - start);
-    start = end;
+void ImportParser::CheckLine(const TKursTexte& texts) const {
+  if (kept_.unmappable.empty()) return;
+  const TSpalten spalten = SpaltenBilden(texts, repeated_);
+  // The placeholders in the kept bytes stand for the characters in order.
+  const char* const bytes = kept_.bytes.data();
+  std::size_t index = 0;
+  for (std::size_t i = 0; i < kept_.bytes.size(); ++i) {
+    if (bytes[i] != ImportDecoder::kPlaceholder) continue;
+    assert(index < kept_.unmappable.size());
+    if (InLine(spalten, bytes + i))
+      throw EImportError(fileName_, EImportError::Reason::kUnmappable, courseLine_,
+                         kept_.unmappable[index]);
+    ++index;
   }
-  return texts;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "KolvoBytesUnit.h"
 #include "KolvoDecoderUnit.h"
@@ -20,6 +23,9 @@
 //   Fields 3 to 10 of a course's first record give its texts; every other
 //   field, and every later record of the course, is skipped, not collected.
 //   Bytes that no separator ends are dropped.
+// - A character that the export's encoding lacks refuses the file only where
+//   the course's line would hold it; in a skipped field, or in the part of a
+//   text that the line cuts off, it passes like any other.
 //
 // The parser is fed the bytes of the file in pieces of any size and says what
 // they mean through Events, each at the byte that decides it. It holds the
@@ -27,15 +33,16 @@
 // is one record's worth, whatever the number of courses.
 class ImportParser {
  public:
+  using Table = std::array<std::uint8_t, 256>;
+
   class Events {
    public:
     // The key that ended right now differs from the current course's (or
     // there is none yet): a new course begins, still without texts.
     virtual void CourseOpened() = 0;
-    // The key that ended right now repeats the current course's.
-    virtual void CourseRepeated() = 0;
     // The current course gets no more records: a key that differs has begun,
-    // or the file ended. `texts` stay valid until the call returns.
+    // or the file ended. `repeated` when records after its first repeated its
+    // key. `texts` stay valid until the call returns.
     virtual void CourseComplete(const TKursTexte& texts, bool repeated) = 0;
 
    protected:
@@ -48,6 +55,10 @@ class ImportParser {
   ImportParser(const ImportParser&) = delete;
   ImportParser& operator=(const ImportParser&) = delete;
 
+  // Before the first byte, for a file whose whole was checked: it is UTF-8
+  // text or not (ImportDecoder::Presume).
+  void Presume(bool utf8) { decoder_.Presume(utf8); }
+
   // The next bytes of the file, as they stand in it. `table` translates the
   // bytes of a single-byte file that the parser keeps, the keys' and the
   // texts', as TBuffer::LiesZeichen would (TBuffer::Zeichentabelle); skipped
@@ -55,21 +66,28 @@ class ImportParser {
   // line, for a file that is no text or not in one encoding, and for a
   // character that the export cannot hold; the events up to that line have
   // been given.
-  void Feed(std::string_view bytes, const std::array<std::uint8_t, 256>& table);
+  void Feed(std::string_view bytes, const Table& table);
   // The file has ended: the open course, if any, is complete. Bytes that no
-  // separator ended are dropped.
-  void Finish();
+  // separator ended are dropped. Raises what Feed() raises.
+  void Finish(const Table& table);
 
-  // Whether a course has begun and is not complete yet.
-  bool CourseOpen() const { return courseOpen_; }
-  // The texts of the open course's first record that a separator has ended so
-  // far; valid until the parser is fed again.
-  TKursTexte Texts() const;
+  // Reading stops half-way on a failure. Whether a course was open; if so,
+  // `texts` become the texts of its first record that a separator ended, and
+  // `repeated` whether a record repeated its key. A character that the export
+  // cannot hold stands there as "?", as Windows writes one that a code page
+  // lacks. The parser takes no more bytes.
+  bool Abandon(TKursTexte& texts, bool& repeated);
 
  private:
-  using Table = std::array<std::uint8_t, 256>;
-  using Classes = std::array<bool, 256>;  // the bytes a scan stops at
   using Byte = std::uint8_t;
+  using Classes = std::array<bool, 256>;  // the bytes a scan stops at
+
+  // The fields of a record, numbered from 1 as the format counts them.
+  static constexpr int kKeyField = 1;        // the key; the course's name follows it
+  static constexpr int kFirstKeptField = 3;  // Stunden, the first of a course's texts
+  static constexpr int kLastKeptField = 10;  // KlasseZusatz, the last of them
+  static constexpr std::size_t kKeptFields = kLastKeptField - kFirstKeptField + 1;
+  static_assert(kKeptFields == std::tuple_size_v<TKursTexte>);
 
   // Where in a record the next byte stands. Each state has a function that
   // reads on to the next separator and returns where it stopped.
@@ -81,17 +99,48 @@ class ImportParser {
     kAfterCr,  // right after a CR, where an LF still belongs to the record's end
   };
 
-  void Records(std::string_view text, const Table& table);
+  // The current course's key, and the record's key compared with it as it
+  // comes: from the first byte that differs, the new key replaces the old in
+  // place, so a key is never held twice. A character that the export cannot
+  // hold is one placeholder byte in a key; the characters themselves are
+  // compared beside the bytes.
+  struct KeyMatcher {
+    GrowingBytes bytes;
+    std::size_t equalBytes = 0;  // bytes of the record's key equal to the course's so far
+    // The record's key already differs from the course's. The first record's
+    // does, since there is no course before it; every later record starts out
+    // as a possible repeat.
+    bool differs = true;
+    std::vector<char32_t> courseUnmappable;  // the placeholders' characters
+    std::vector<char32_t> recordUnmappable;
+  };
+
+  // The kept fields 3 to 10 of the current course's first record.
+  struct KeptFields {
+    GrowingBytes bytes;                           // back to back
+    std::array<std::size_t, kKeptFields> ends{};  // where each ended in `bytes`
+    std::size_t count = 0;                        // how many have ended
+    std::vector<char32_t> unmappable;             // the placeholders' characters, in order
+
+    void Clear();
+    TKursTexte Texts() const;
+  };
+
+  void Records(const ImportDecoder::Piece& piece, const Table& table);
   const Byte* InKey(const Byte* p, const Byte* end, const Table& table);
   const Byte* InKept(const Byte* p, const Byte* end, const Table& table);
   // The first byte from `p` on that `classes` marks, or `end`.
   static const Byte* SkipTo(const Classes& classes, const Byte* p, const Byte* end);
   // The first CR, LF or NUL from `p` on, or `end`.
   static const Byte* SkipToRecordEnd(const Byte* p, const Byte* end);
+  // Adds the characters of the piece's placeholders between `from` and `to`,
+  // the span just read, to `into`; those before it were skipped.
+  void TakeUnmappable(const Byte* from, const Byte* to, std::vector<char32_t>& into);
 
   // A kept field has ended; the next field begins.
   void KeptEnd() {
-    keptEnds_[keptCount_++] = kept_.size();
+    assert(kept_.count < kKeptFields);
+    kept_.ends[kept_.count++] = kept_.bytes.size();
     ++field_;
   }
 
@@ -101,25 +150,22 @@ class ImportParser {
   // The record's key differs from the current course's after `equal` bytes.
   void KeyDiffers(std::size_t equal);
   void CompleteCourse();
+  // Refuses the course's texts when its line would hold a character that the
+  // export cannot.
+  void CheckLine(const TKursTexte& texts) const;
 
   Events& events_;
   const std::string fileName_;
   ImportDecoder decoder_;
   State state_ = State::kKey;
-  int field_ = 1;                  // the number of the field being read, 1 for the key, up to 10
+  int field_ = kKeyField;          // the number of the field being read
   std::int64_t recordsEnded_ = 0;  // records ended so far, for messages
+  std::int64_t courseLine_ = 0;    // the line of the current course's first record
   bool courseOpen_ = false;
   bool repeated_ = false;
-  // The current course's key. While a record's key is read it is compared
-  // here as it comes; from the first byte that differs the new key replaces
-  // it in place, so a key is never held twice.
-  GrowingBytes key_;
-  std::size_t equalBytes_ = 0;  // bytes of the record's key equal to the course's so far
-  // The record's key already differs from the course's. The first record's
-  // does, since there is no course before it; every later record starts out
-  // as a possible repeat.
-  bool differs_ = true;
-  GrowingBytes kept_;                      // the kept fields 3 to 10, back to back
-  std::array<std::size_t, 8> keptEnds_{};  // where each kept field ended in kept_
-  std::size_t keptCount_ = 0;              // how many kept fields have ended
+  KeyMatcher key_;
+  KeptFields kept_;
+  // The piece being read, for TakeUnmappable().
+  std::span<const ImportDecoder::Unmappable> unmappable_;
+  std::size_t nextUnmappable_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "KolvoBatchUnit.h"
 #include "KolvoKursUnit.h"
+#include "KolvoLeserUnit.h"
 #include "KolvoParserUnit.h"
 
 namespace {
@@ -12,7 +13,6 @@ class CourseCollector final : public ImportParser::Events {
   explicit CourseCollector(CourseBatches& batches) : batches_(batches) {}
 
   void CourseOpened() override { ++count_; }
-  void CourseRepeated() override {}
   void CourseComplete(const TKursTexte& texts, bool repeated) override {
     batches_.Put(texts, repeated);
   }
@@ -35,6 +35,7 @@ std::int64_t KurseStroemen(TBuffer& importPuffer, TBuffer& exportPuffer) {
   CourseCollector sammler(batches);
   ImportParser parser(sammler, importPuffer.Name());
   importPuffer.Rewind();
+  CheckEncoding(importPuffer, parser);
   const std::int64_t groesse = importPuffer.Size();  // -1: to the end of standard input
   while (groesse < 0 || importPuffer.Position() < groesse) {
     const std::string_view bytes = importPuffer.LiesBytes(
@@ -42,7 +43,7 @@ std::int64_t KurseStroemen(TBuffer& importPuffer, TBuffer& exportPuffer) {
     if (bytes.empty()) break;
     parser.Feed(bytes, importPuffer.Zeichentabelle());
   }
-  parser.Finish();
+  parser.Finish(importPuffer.Zeichentabelle());
   batches.Close();
   return sammler.Count();
 }

@@ -3,9 +3,11 @@
 #include <unistd.h>
 #endif
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "KolvoFileUnit.h"
 #include "KolvoLeserUnit.h"
@@ -262,7 +264,8 @@ TEST(KurseStroemen, AFileThatIsNoTextForTheExportIsRefused) {
       {"a program", Bytes("MZ\x90\0\x03\0\0\0\x04\0\0\0\xFF\xFF\0\0"), " ist keine Textdatei"},
       {"UTF-16 without its mark", Utf16(crlf, true).substr(2), " ist keine Textdatei"},
       {"a NUL byte in line 5", nulInZeile5, " ist keine Textdatei"},
-      {"UTF-8, then a Mac Roman umlaut", Utf8(crlf) + "7\t\tM\x9Fller\r\n",
+      {"UTF-8 with its mark, then a Mac Roman umlaut",
+       "\xEF\xBB\xBF" + Utf8(crlf) + "7\t\tM\x9Fller\r\n",
        " ist nicht einheitlich kodiert: Zeile 9 ist kein UTF-8 wie der Text davor"},
       {"a Greek letter", Utf8(crlf + U"7\t\t\u03A9\r\n"),
        " enthält in Zeile 9 das Zeichen \"\u03A9\" (U+03A9), das die Kursdatei für ASD-PC nicht "
@@ -282,6 +285,148 @@ TEST(KurseStroemen, AFileThatIsNoTextForTheExportIsRefused) {
         for (const Export& ergebnis :
              {UeberDieListe(dir, umlaute, block), Stroemend(dir, umlaute, block)}) {
           EXPECT_EQ(ergebnis.fehler, "Die Datei " + FullPath(dir / "import.txt") + fall.meldung);
+        }
+      }
+    }
+  }
+}
+
+// The export of courses that each stand in one record of their own, read as
+// single bytes with `table`: what the timetable program's files gave before
+// their encoding was decided at all.
+std::string EinzelbyteExport(const std::vector<std::vector<std::string>>& datensaetze,
+                             const std::array<std::uint8_t, 256>& table) {
+  std::string bytes = std::string(Kopfzeile) + "\r\n";
+  for (const auto& felder : datensaetze) {
+    std::array<std::string, 8> texte;
+    TKursTexte views;
+    for (std::size_t i = 0; i < 8; ++i) {
+      for (const char c : felder[i + 2])
+        texte[i] += static_cast<char>(table[static_cast<std::uint8_t>(c)]);
+      views[i] = texte[i];
+    }
+    char zeile[kZeileMax];
+    bytes.append(zeile, ZeileBauen(views, false, zeile));
+    bytes += "\r\n";
+  }
+  return bytes;
+}
+
+// The timetable program writes typographic characters right before umlauts:
+// "«Übung»", "“Ökologie”", "Meier–Ölschläger", "Sport…Ästhetik". Such a pair
+// can be valid UTF-8 (C7 86 in Mac Roman), yet the file is not, and is read
+// as the single bytes it is, with or without the translation.
+TEST(KurseStroemen, GenuineExportsWithTypographicCharactersAreReadAsTheirBytes) {
+  const struct Zeichensatz {
+    const char* name;
+    std::string umlaute, typografisch;
+    bool umlauteWandeln;
+  } zeichensaetze[] = {
+      {"Mac Roman", "\x80\x85\x86\x8A\x9A\x9F\xA7", "\xC7\xC8\xD2\xD3\xD0\xD1\xC9\xCA\xE3\xE2",
+       true},
+      {"Windows-1252", "\xC4\xD6\xDC\xE4\xF6\xFC\xDF", "\xAB\xBB\x93\x94\x96\x97\x85\xA0\x84\x82",
+       false},
+  };
+  std::mt19937 random(22);
+  const auto eins = [&random](const std::string& aus) { return aus[random() % aus.size()]; };
+  TempDir dir;
+  for (const auto& zeichensatz : zeichensaetze) {
+    for (int datei = 0; datei < 150; ++datei) {
+      std::vector<std::vector<std::string>> datensaetze(1 + random() % 20);
+      std::string bytes;
+      for (std::size_t r = 0; r < datensaetze.size(); ++r) {
+        auto& felder = datensaetze[r];
+        felder.push_back("K" + std::to_string(r));
+        for (int f = 2; f <= 10; ++f) {
+          std::string feld;
+          // The file's first bytes beyond ASCII are such a pair.
+          if (r == 0 && f == 2) feld = {eins(zeichensatz.typografisch), eins(zeichensatz.umlaute)};
+          for (int stueck = random() % 4; stueck > 0; --stueck) {
+            switch (random() % 3) {
+              case 0:
+                feld += {eins(zeichensatz.typografisch), eins(zeichensatz.umlaute)};
+                break;
+              case 1:
+                feld += {static_cast<char>('a' + random() % 26), eins(zeichensatz.umlaute)};
+                break;
+              default:
+                feld += static_cast<char>('A' + random() % 26);
+            }
+          }
+          felder.push_back(feld);
+        }
+        for (const auto& feld : felder) bytes += feld + "\t";
+        bytes.back() = '\r';
+      }
+      SCOPED_TRACE(std::string(zeichensatz.name) + ", file " + std::to_string(datei));
+      WriteFile(dir / "import.txt", bytes);
+      std::string erwartet;
+      {
+        TBuffer tabelle(dir / "import.txt", TBuffer::Mode::Read);
+        tabelle.SetUmlaute(zeichensatz.umlauteWandeln);
+        erwartet = EinzelbyteExport(datensaetze, tabelle.Zeichentabelle());
+      }
+      const std::int64_t block = 1 + random() % 300;
+      for (const Export& ergebnis : {UeberDieListe(dir, zeichensatz.umlauteWandeln, block),
+                                     Stroemend(dir, zeichensatz.umlauteWandeln, block)}) {
+        ASSERT_EQ(ergebnis.fehler, "");
+        ASSERT_EQ(ergebnis.bytes, erwartet);
+      }
+    }
+  }
+}
+
+// A character that Windows-1252 lacks refuses the file only where the line
+// holds it; wherever the export never carries it, it is read like any other.
+TEST(KurseStroemen, ACharacterTheExportCannotHoldIsRefusedOnlyWhereTheLineHoldsIt) {
+  const struct Fall {
+    const char* wo;
+    std::u32string text;
+    std::string meldung;  // after "Die Datei <full path>"; empty: read
+    std::int64_t kurse;
+  } faelle[] = {
+      {"in the course's name", U"D1\tPolnisch \u0141\u00F3d\u017A\t3\t\tSchm\t\tD\t\t05a\r", "", 1},
+      {"past the tenth field", U"D1\t\t3\t\tSchm\t\tD\t\t05a\t\t\t\U0001F600\r", "", 1},
+      {"in the teacher's name past its four characters",
+       U"D1\t\t3\t\tWolf-\u015Eahin\t\tD\t\t05a\r", "", 1},
+      {"in a teacher's name that the marked one replaces",
+       U"D1\t\t3\t\t\u0141ukas\t$Abc$\tD\t\t05a\r", "", 1},
+      {"in the class of a repeated course, which loses it",
+       U"D1\t\t3\t\tAb\t\tMu\t\t5a\u0141\rD1\r", "", 1},
+      {"in KursZusatz outside its markers", U"D1\t\t3\t\u0141$GK$&\tAb\r", "", 1},
+      {"in a later record of a course", U"D1\t\t3\rD1\t\t\u0141\r", "", 1},
+      {"in a field that no separator ends", U"D1\t\t3\rD2\t\t\u0141", "", 2},
+      {"in keys that differ only there", U"\u01411\t\t3\r\u015A1\t\t4\r\u015A1\r", "", 2},
+      {"in the teacher's first four characters", U"D1\t\t3\t\tWo\u015E\t\tD\t\t05a\r",
+       " enthält in Zeile 1 das Zeichen \"\u015E\" (U+015E), das die Kursdatei für ASD-PC nicht "
+       "aufnehmen kann",
+       0},
+      {"in the class of a course that is not repeated",
+       U"D0\rD1\t\t3\t\tAb\t\tMu\t\t5a\u0141\rD2\r",
+       " enthält in Zeile 2 das Zeichen \"\u0141\" (U+0141), das die Kursdatei für ASD-PC nicht "
+       "aufnehmen kann",
+       0},
+      {"between the Kursart's markers", U"D1\t\t3\t$\u0141$\r",
+       " enthält in Zeile 1 das Zeichen \"\u0141\" (U+0141), das die Kursdatei für ASD-PC nicht "
+       "aufnehmen kann",
+       0},
+  };
+  TempDir dir;
+  for (const auto& fall : faelle) {
+    for (const std::string& bytes : {Utf8(fall.text), Utf16(fall.text, true)}) {
+      WriteFile(dir / "import.txt", bytes);
+      for (const std::int64_t block : {1, 7, 256}) {
+        SCOPED_TRACE(std::string(fall.wo) + ", Block " + std::to_string(block));
+        for (const Export& ergebnis :
+             {UeberDieListe(dir, true, block), Stroemend(dir, true, block)}) {
+          if (fall.meldung.empty()) {
+            EXPECT_EQ(ergebnis.fehler, "");
+            EXPECT_EQ(ergebnis.kurse, fall.kurse);
+            // What stands for the character in the texts never reaches a line.
+            EXPECT_EQ(ergebnis.bytes.find('\x81'), std::string::npos);
+          } else {
+            EXPECT_EQ(ergebnis.fehler, "Die Datei " + FullPath(dir / "import.txt") + fall.meldung);
+          }
         }
       }
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 void Require(bool holds, const char* what) {
@@ -96,15 +97,38 @@ int Utf8Sequence(const std::string& bytes, std::size_t at, char32_t& c) {
   return length;
 }
 
-// The file's text in Windows-1252; false when it cannot be had.
-bool Decode(const std::string& bytes, bool umlaute, std::string& text) {
+// A file decoded: its characters, as code points for UTF-8 and UTF-16, as
+// Windows-1252 bytes (the umlaut table applied) for single bytes.
+struct Decoded {
+  bool refused = false;  // no text in one encoding
+  bool unicode = false;
+  std::u32string chars;
+};
+
+// Whether all of the file is UTF-8, a character cut off by its end counted
+// as valid, with at least one whole character of more than one byte.
+bool AllUtf8(const std::string& bytes) {
+  bool multibyte = false;
+  char32_t c = 0;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<std::uint8_t>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const int length = Utf8Sequence(bytes, i, c);
+    if (length < 0) break;
+    if (length == 0) return false;
+    multibyte = true;
+    i += static_cast<std::size_t>(length);
+  }
+  return multibyte;
+}
+
+Decoded Decode(const std::string& bytes, bool umlaute) {
   static const std::string kMac = "\x80\x85\x86\x8A\x9A\x9F\xA7\xB4";
   static const std::string kAnsi = "\xC4\xD6\xDC\xE4\xF6\xFC\xDF\xA5";
-  const auto put = [&text](char32_t c) {
-    const int byte = Windows1252(c);
-    text += static_cast<char>(byte);
-    return byte >= 0;
-  };
+  Decoded decoded;
+  decoded.unicode = true;
   if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
     const bool little = bytes[0] == '\xFF';
     std::vector<char32_t> units;
@@ -114,70 +138,124 @@ bool Decode(const std::string& bytes, bool umlaute, std::string& text) {
       units.push_back(little ? a | b << 8 : a << 8 | b);
     }
     for (std::size_t i = 0; i < units.size(); ++i) {
-      if (units[i] >= 0xDC00 && units[i] <= 0xDFFF) return false;
-      if (units[i] >= 0xD800 && units[i] <= 0xDBFF) {
-        if (i + 1 == units.size()) break;  // the file ends inside the pair
-        if (units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) return false;
-        return false;  // a code point beyond U+FFFF, which Windows-1252 lacks
+      char32_t c = units[i];
+      if (c >= 0xDC00 && c <= 0xDFFF) {
+        decoded.refused = true;
+        return decoded;
       }
-      if (!put(units[i])) return false;
+      if (c >= 0xD800 && c <= 0xDBFF) {
+        if (i + 1 == units.size()) break;  // the file ends inside the pair
+        if (units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) {
+          decoded.refused = true;
+          return decoded;
+        }
+        c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+      }
+      decoded.chars += c;
     }
-    return true;
+    return decoded;
   }
-  std::size_t first = 0;
-  while (first < bytes.size() && static_cast<std::uint8_t>(bytes[first]) < 0x80) ++first;
-  char32_t c = 0;
-  if (first < bytes.size() && Utf8Sequence(bytes, first, c) > 0) {
-    for (std::size_t i = 0; i < bytes.size();) {
+  const bool mark = bytes.starts_with("\xEF\xBB\xBF");
+  if (mark || AllUtf8(bytes)) {
+    char32_t c = 0;
+    for (std::size_t i = mark ? 3 : 0; i < bytes.size();) {
       if (static_cast<std::uint8_t>(bytes[i]) < 0x80) {
-        text += bytes[i++];
+        decoded.chars += static_cast<char32_t>(bytes[i++]);
         continue;
       }
       const int length = Utf8Sequence(bytes, i, c);
       if (length < 0) break;  // the file ends inside the character
-      if (length == 0) return false;
-      if (!(i == 0 && c == 0xFEFF) && !put(c)) return false;
+      if (length == 0) {
+        decoded.refused = true;  // a file with the mark that is no UTF-8
+        return decoded;
+      }
+      decoded.chars += c;
       i += static_cast<std::size_t>(length);
     }
-    return true;
+    return decoded;
   }
+  decoded.unicode = false;
   for (char byte : bytes) {
     if (umlaute && kMac.find(byte) != std::string::npos) byte = kAnsi[kMac.find(byte)];
-    text += byte;
+    decoded.chars += static_cast<char32_t>(static_cast<std::uint8_t>(byte));
   }
-  return true;
+  return decoded;
+}
+
+// Whether the line of a course with these texts holds a character that
+// Windows-1252 lacks. Such a character is one byte in the texts, as every
+// other, so the line's cuts count it as one.
+bool LineHoldsUnmappable(const std::vector<std::u32string>& fields, bool repeated) {
+  std::string texts[8];
+  TKursTexte views;
+  constexpr char kStandIn = '\x81';  // no character of Windows-1252
+  for (std::size_t i = 0; i < 8; ++i) {
+    for (const char32_t c : fields[i]) {
+      const int byte = Windows1252(c);
+      texts[i] += byte < 0 ? kStandIn : static_cast<char>(byte);
+    }
+    views[i] = texts[i];
+  }
+  char line[kZeileMax];
+  return std::string_view(line, ZeileBauen(views, repeated, line)).find(kStandIn) !=
+         std::string_view::npos;
 }
 
 }  // namespace
 
 Expected ExpectedCourses(const std::string& bytes, bool umlaute) {
   Expected expected;
-  std::string text;
-  if (!Decode(bytes, umlaute, text) || text.find('\0') != std::string::npos) {
+  const Decoded decoded = Decode(bytes, umlaute);
+  if (decoded.refused || decoded.chars.find(U'\0') != std::u32string::npos) {
     expected.refused = true;
     return expected;
   }
-  bool haveKey = false, inKey = true, afterCr = false;
-  std::string key, previous;
-  for (const char c : text) {
-    if (afterCr && c == '\n') {
+  // Field 1 of the record being read, and fields 3 to 10 of the current
+  // course's first record; each ended by a separator.
+  bool haveKey = false, inKey = true, afterCr = false, keeping = false, repeated = false;
+  int field = 1;
+  std::u32string key, previous, text;
+  std::vector<std::u32string> kept(8);
+  const auto complete = [&] {
+    if (haveKey && decoded.unicode && LineHoldsUnmappable(kept, repeated)) expected.refused = true;
+  };
+  for (const char32_t c : decoded.chars) {
+    if (afterCr && c == U'\n') {
       afterCr = false;
       continue;
     }
-    afterCr = c == '\r';
-    const bool recordEnd = c == '\r' || c == '\n';
-    if (c == '\t' || recordEnd) {
-      if (inKey && (!haveKey || key != previous)) {
+    afterCr = c == U'\r';
+    const bool recordEnd = c == U'\r' || c == U'\n';
+    if (c != U'\t' && !recordEnd) {
+      (inKey ? key : text) += c;
+      continue;
+    }
+    if (inKey) {
+      if (!haveKey || key != previous) {
+        complete();
         ++expected.courses;
         previous = key;
         haveKey = true;
+        keeping = true;
+        repeated = false;
+        kept.assign(8, U"");
+      } else {
+        keeping = false;
+        repeated = true;
       }
-      inKey = recordEnd;
-      key.clear();
-    } else if (inKey) {
-      key += c;
+    } else if (keeping && field >= 3 && field <= 10) {
+      kept[field - 3] = text;
     }
+    ++field;
+    if (recordEnd) {
+      field = 1;
+      keeping = false;
+    }
+    inKey = recordEnd;
+    key.clear();
+    text.clear();
   }
+  complete();
   return expected;
 }
 
