@@ -1,5 +1,6 @@
 #include "KolvoDecoderUnit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -138,11 +139,14 @@ ImportDecoder::Piece ImportDecoder::Undecided(std::string_view& bytes) {
       return piece;
     }
   }
-  char* into = held_.Room(bytes.size());
-  std::memcpy(into, bytes.data(), bytes.size());
-  held_.SetEnd(into + bytes.size());
-  check_.Feed(bytes);
-  bytes = {};
+  // No more than the lookahead, so that a pipe is decided on the same bytes
+  // however its writer hands them over.
+  const std::string_view taken = bytes.substr(0, kLookahead - std::min(kLookahead, held_.size()));
+  char* into = held_.Room(taken.size());
+  std::memcpy(into, taken.data(), taken.size());
+  held_.SetEnd(into + taken.size());
+  check_.Feed(taken);
+  bytes.remove_prefix(taken.size());
   return Decide(false);
 }
 

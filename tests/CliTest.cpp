@@ -200,6 +200,35 @@ TEST(KolvoWandeln, APipeByNameIsReadToItsEnd) {
   EXPECT_EQ(ReadFile(dir / "stdin.txt"), erwartet);
 }
 
+// A pipe cannot be read twice: it is decided on its first MiB from its first
+// byte beyond ASCII. A file is decided on all of it.
+TEST(KolvoWandeln, APipeIsDecidedOnItsFirstMebibyte) {
+  TempDir dir;
+  // A Mac Roman "«Ü" is valid UTF-8 (C7 86); "Müller" a few lines on is not.
+  const std::string mac =
+      "1\t\t2\t\t\xC7\x86"
+      "bel\r2\t\t2\t\tM\x9Fller\r";
+  WriteFile(dir / "mac.txt", mac);
+  ASSERT_EQ(Wandle({dir / "mac.txt", dir / "datei.txt"}).exitCode, 0);
+  const ProgramRun kurz = Wandle({"-", "-"}, {.input = mac});
+  EXPECT_EQ(kurz.exitCode, 0) << kurz.err;
+  EXPECT_EQ(kurz.out, ReadFile(dir / "datei.txt"));
+
+  // UTF-8 beyond the first MiB, then a line that is not.
+  std::string utf8;
+  for (int i = 0; i < 60000; ++i) utf8 += std::to_string(i) + "\t\t2\t\tM\xC3\xBCller\r";
+  ASSERT_GT(utf8.size(), std::size_t{1} << 20);
+  utf8 += "x\t\t2\t\tM\x9Fller\r";
+  const ProgramRun lang = Wandle({"-", dir / "export.txt"}, {.input = utf8});
+  EXPECT_EQ(lang.exitCode, 1);
+  EXPECT_EQ(lang.err,
+            "Die Standardeingabe ist nicht einheitlich kodiert: Zeile 60001 ist kein UTF-8 wie "
+            "der Text davor.\n");
+  EXPECT_FALSE(Exists(dir / "export.txt"));
+  WriteFile(dir / "utf8.txt", utf8);
+  EXPECT_EQ(Wandle({dir / "utf8.txt", dir / "export.txt"}).exitCode, 0);
+}
+
 TEST(KolvoWandeln, AnOutputPipeClosedEarlyIsAWriteError) {
   std::string gross;
   for (int i = 0; i < 20000; ++i) gross += std::to_string(i) + "\t\t2\t\t\t\t\t\t05a\r";
