@@ -51,12 +51,15 @@ TBuffer::TBuffer(const std::string& fileName, Mode mode, FileSystem& files, std:
     : name_(fileName),
       blockSize_(std::max<std::int64_t>(blockSize, 1)),
       block_(new std::uint8_t[blockSize_]) {
-  if (mode == Mode::Read) {
-    if (const int error = files.OpenForReading(fileName, file_)) throw EFOpenError(fileName, error);
-  } else {
-    if (const int error = files.CreateReplacement(fileName, file_))
+  if (mode == Mode::Create) {
+    if (const int error = files.CreateReplacement(fileName, output_))
       throw EFCreateError(fileName, error);
     StartWriting();
+  } else {
+    const auto waiting =
+        mode == Mode::Read ? FileSystem::Waiting::kAsLongAsItTakes : FileSystem::Waiting::kNever;
+    if (const int error = files.OpenForReading(fileName, waiting, input_))
+      throw EFOpenError(fileName, error);
   }
 }
 
@@ -64,12 +67,13 @@ TBuffer::TBuffer(StandardStream, Mode mode, FileSystem& files, std::int64_t bloc
     : name_(kStandardName),
       blockSize_(std::max<std::int64_t>(blockSize, 1)),
       block_(new std::uint8_t[blockSize_]) {
-  const bool output = mode == Mode::Create;
-  if (const int error = files.OpenStandard(output, file_)) {
-    if (!output) throw EFOpenError(kStandardName, error);
-    throw EFCreateError(kStandardName, error);
+  if (mode == Mode::Create) {
+    if (const int error = files.OpenStandardOutput(output_))
+      throw EFCreateError(kStandardName, error);
+    StartWriting();
+  } else if (const int error = files.OpenStandardInput(input_)) {
+    throw EFOpenError(kStandardName, error);
   }
-  if (output) StartWriting();
 }
 
 void TBuffer::StartWriting() {
@@ -82,21 +86,21 @@ TBuffer::~TBuffer() = default;
 std::int64_t TBuffer::Size() const {
   if (state_ != State::kReading) return Position();
   std::int64_t size = 0;
-  if (const int error = file_->Size(size)) throw EReadError(name_, error);
+  if (const int error = input_->Size(size)) throw EReadError(name_, error);
   return size;
 }
 
 void TBuffer::Rewind() {
   if (state_ != State::kReading) Misuse("a created stream cannot be rewound");
   if (blockStart_ == 0 && end_ == 0) return;  // nothing read yet
-  if (const int error = file_->Rewind()) throw EReadError(name_, error);
+  if (const int error = input_->Rewind()) throw EReadError(name_, error);
   blockStart_ = next_ = end_ = 0;
 }
 
 bool TBuffer::FillBlock() {
   if (state_ != State::kReading) Misuse("a created stream cannot be read");
   std::size_t count = 0;
-  if (const int error = file_->Read(block_.get(), blockSize_, count))
+  if (const int error = input_->Read(block_.get(), blockSize_, count))
     throw EReadError(name_, error);
   if (count == 0) return false;
   blockStart_ += end_;
@@ -132,7 +136,8 @@ void TBuffer::WriteBlock() {
       break;
   }
   if (next_ > 0) {
-    if (const int error = file_->Write(block_.get(), static_cast<std::size_t>(next_))) Fail(error);
+    if (const int error = output_->Write(block_.get(), static_cast<std::size_t>(next_)))
+      Fail(error);
   }
   blockStart_ += next_;
   next_ = 0;
@@ -167,14 +172,15 @@ void TBuffer::SchreibZeile(std::string_view text) {
   SchreibByte(10);
 }
 
-void TBuffer::Commit() {
+std::string TBuffer::Commit() {
   if (state_ == State::kCommitted) Misuse("a stream is committed once");
   WriteBlock();
-  if (const int error = file_->Sync()) Fail(error);
-  if (const int error = file_->Replace()) Fail(error);
+  if (const int error = output_->Sync()) Fail(error);
+  if (const int error = output_->Replace()) Fail(error);
   state_ = State::kCommitted;
   writeLimit_ = 0;
-  if (const int error = file_->SyncFolder()) Fail(error);
+  if (const int error = output_->SyncFolder()) return DurabilityWarning(name_, error);
+  return std::string();
 }
 
 void TBuffer::Fail(int code) {
@@ -182,6 +188,6 @@ void TBuffer::Fail(int code) {
   // not only when the stream is released.
   state_ = State::kFailed;
   writeLimit_ = 0;
-  file_->Discard();
+  output_->Discard();
   throw EWriteError(code);
 }

@@ -23,7 +23,11 @@
 class TBuffer {
  public:
   enum class Mode {
-    Read,    // an existing file, read from its start
+    Read,  // an existing file, read from its start; a pipe's writer is waited for
+    // The same, but a pipe is never waited for: one without a writer is
+    // refused, and one whose writer goes silent fails the read. For a
+    // window, which must never hang on a file.
+    ReadWithoutWaiting,
     Create,  // a new file that replaces any file of that name at Commit()
   };
 
@@ -109,10 +113,12 @@ class TBuffer {
 
   // A created stream's file takes the place of any earlier file of its name,
   // complete and on disk. Call once, after the last byte; EWriteError when it
-  // cannot be done, and then nothing has been replaced, or when the new file
-  // took its place but the folder could not record that on disk. After any
-  // write error the new file is gone and the stream takes no more bytes.
-  void Commit();
+  // cannot be done, and then nothing has been replaced; after any write error
+  // the new file is gone and the stream takes no more bytes. Once the new
+  // file has taken its place, the save has happened: when its folder cannot
+  // record that on disk at once, the result is a warning that says so
+  // (DurabilityWarning), otherwise empty.
+  std::string Commit();
 
  private:
   static const std::array<std::uint8_t, 256> kMacNachAnsi;
@@ -136,7 +142,8 @@ class TBuffer {
   [[noreturn]] void Fail(int code);
 
   std::string name_;
-  std::unique_ptr<OsFile> file_;
+  std::unique_ptr<InputFile> input_;    // while reading
+  std::unique_ptr<OutputFile> output_;  // when created
   bool umlaute_ = false;
   State state_ = State::kReading;
   std::int64_t blockSize_;

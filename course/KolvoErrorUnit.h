@@ -4,6 +4,73 @@
 #include <stdexcept>
 #include <string>
 
+// Why a file step failed, whatever the system: each system's file layer maps
+// its codes onto these (SystemCause()), and the program adds its own. Every
+// cause has German words, which the messages below end with.
+enum class Cause {
+  kUnknown = 1,  // a code that no cause here stands for; its words give the number
+  // The system's.
+  kFileNotFound,
+  kPathNotFound,
+  kAccessDenied,
+  kInUse,
+  kIsFolder,
+  kDiskFull,
+  kQuotaExceeded,
+  kTooLarge,
+  kReadOnly,
+  kNameTooLong,
+  kInvalidName,
+  kBadCharacters,
+  kTooManyLinks,
+  kIoError,
+  kTooManyOpen,
+  kNoMemory,
+  kNotReady,
+  kDeviceNotReady,
+  kNoDevice,
+  kOtherDrive,
+  kSystemBusy,
+  kRunningProgram,
+  kNotOpen,
+  kPipeEnded,
+  kSequentialOnly,
+  kInterrupted,
+  kExists,
+  kFolderNotEmpty,
+  kTooManyHardLinks,
+  kNotPossible,
+  kNotSupported,
+  kNoLock,
+  kNoMedium,
+  kUnknownMedium,
+  kCorrupt,
+  kStaleNetwork,
+  kNetworkTimeout,
+  kNetworkLost,
+  kCancelled,
+  kNoKey,
+  kCannotReplace,
+  kInvalidFolderName,
+  kCannotCreate,
+  kVirus,
+  // The program's own.
+  kNotAFile,    // the name is no ordinary file: a folder, a device, a file of the system's own
+  kDevice,      // a Windows device name (NUL, CON, COM1 ...), which no file can have
+  kSameFile,    // the export would replace the import
+  kChanged,     // the file was written to while it was read
+  kNoWriter,    // a pipe that nobody writes to
+  kPipeSilent,  // a pipe whose writer sends nothing
+};
+
+// The German words of a cause, without a full stop at the end; for kUnknown,
+// words that say so, with `code`, the system's number.
+std::string CauseText(Cause cause, int code = 0);
+
+// The words for an error code of the file layer (KolvoFileUnit.h): a code of
+// the system's, or one of the program's own (CodeOf).
+std::string CauseText(int code);
+
 // The ways a file step can fail. Each carries the German message that the
 // user sees; the conversion core raises them and never catches them.
 class EStreamError : public std::runtime_error {
@@ -30,6 +97,7 @@ class EFOpenError : public EStreamError {
 class EFCreateError : public EStreamError {
  public:
   EFCreateError(const std::string& fileName, int code);
+  EFCreateError(const std::string& fileName, Cause cause);
 };
 
 // A byte cannot be read: "Stream-Lesefehler beim Lesen von <full path>.
@@ -62,6 +130,12 @@ class EImportError : public EStreamError {
   EImportError(const std::string& fileName, Reason reason, std::int64_t line,
                char32_t character = 0);
 };
+
+// The export took the place of the earlier file, but its folder could not be
+// made to record that on the disk at once: "Die Exportdatei <full path> ist
+// gesichert, doch ihr Ordner konnte nicht sofort auf den Datenträger
+// geschrieben werden. <cause>". A warning, not a failure: the save happened.
+std::string DurabilityWarning(const std::string& fileName, int code);
 
 // The message as a message box shows it: with a full stop appended when the
 // last character has a code above that of the full stop.

@@ -21,7 +21,8 @@ std::unique_ptr<TBuffer> Oeffnen(const std::string& name, TBuffer::Mode mode) {
 
 void PruefeExportDatei(const std::string& importDatei, const std::string& exportDatei) {
   if (importDatei == kStandardName || exportDatei == kStandardName) return;
-  if (SystemFiles().SameFile(importDatei, exportDatei)) throw EFCreateError(exportDatei, kSameFile);
+  if (SystemFiles().SameFile(importDatei, exportDatei))
+    throw EFCreateError(exportDatei, Cause::kSameFile);
 }
 
 std::int64_t DateiWandeln(const std::string& importDatei, const std::string& exportDatei,

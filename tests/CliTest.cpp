@@ -130,8 +130,8 @@ TEST(KolvoWandeln, AFileLockedByAnotherProgramIsRefused) {
   waitpid(halter, nullptr, 0);
   EXPECT_EQ(lauf.exitCode, 1);
   EXPECT_EQ(lauf.err, "Datei " + dir / "kurse.txt" +
-                          " kann nicht geöffnet werden. Der Prozess kann nicht auf die Datei "
-                          "zugreifen, da sie von einem anderen Prozess verwendet wird.\n");
+                          " kann nicht geöffnet werden. Die Datei wird von einem anderen Programm "
+                          "verwendet.\n");
 }
 
 TEST(KolvoWandeln, ADashNamesStandardInputAndOutput) {

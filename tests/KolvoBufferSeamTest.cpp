@@ -66,10 +66,11 @@ TEST(FileLayerFaults, EveryCallOfAReadFailsWithTheRightMessage) {
   }
 }
 
-void Sichere(TBuffer& puffer) {
+// Returns the warning of the commit.
+std::string Sichere(TBuffer& puffer) {
   puffer.SchreibZeile(Kopfzeile);
   for (int i = 0; i < 5; ++i) puffer.SchreibZeile("\"05a\";;;4,00;\"D\";\"SCHM\";;;;\"0\";");
-  puffer.Commit();
+  return puffer.Commit();
 }
 
 TEST(FileLayerFaults, EveryCallOfASaveFailsAndKeepsTheEarlierExport) {
@@ -83,14 +84,22 @@ TEST(FileLayerFaults, EveryCallOfASaveFailsAndKeepsTheEarlierExport) {
   ASSERT_GT(neu.size(), 200u);
   ASSERT_EQ(ohneFehler.files.size(), 1u);
 
-  // What the user reads for each kind of call; whether the export is the new
-  // one afterwards (only when its folder failed to record the finished rename).
-  const std::map<std::string, std::pair<std::string, bool>> erwartet = {
-      {"open", {CreateMessage(kExport, kVollText), false}},
-      {"write", {"Stream-Schreibfehler. " + kVollText, false}},
-      {"sync", {"Stream-Schreibfehler. " + kVollText, false}},
-      {"replace", {"Stream-Schreibfehler. " + kVollText, false}},
-      {"syncfolder", {"Stream-Schreibfehler. " + kVollText, true}},
+  // What the user reads for each kind of call: a failure, after which the
+  // earlier export is kept; or, when only the folder failed to record the
+  // finished rename, a warning beside the new export.
+  struct Folge {
+    std::string fehler, warnung;
+  };
+  const std::map<std::string, Folge> erwartet = {
+      {"open", {CreateMessage(kExport, kVollText), ""}},
+      {"write", {"Stream-Schreibfehler. " + kVollText, ""}},
+      {"sync", {"Stream-Schreibfehler. " + kVollText, ""}},
+      {"replace", {"Stream-Schreibfehler. " + kVollText, ""}},
+      {"syncfolder",
+       {"", "Die Exportdatei " + FullPath(kExport) +
+                " ist gesichert, doch ihr Ordner konnte nicht sofort auf den Datenträger "
+                "geschrieben werden. " +
+                kVollText}},
   };
   std::map<std::string, int> gesehen;
   for (std::size_t n = 1; n <= ohneFehler.calls.size(); ++n) {
@@ -102,17 +111,18 @@ TEST(FileLayerFaults, EveryCallOfASaveFailsAndKeepsTheEarlierExport) {
     files.failAt = static_cast<int>(n);
     files.failCode = kVoll;
     std::unique_ptr<TBuffer> puffer;
+    std::string warnung;
     const std::string meldung = MessageOf([&] {
       puffer = std::make_unique<TBuffer>(kExport, TBuffer::Mode::Create, files, kBlock);
-      Sichere(*puffer);
+      warnung = Sichere(*puffer);
     });
     ASSERT_EQ(erwartet.count(art), 1u);
-    EXPECT_EQ(meldung, erwartet.at(art).first);
+    EXPECT_EQ(meldung, erwartet.at(art).fehler);
+    EXPECT_EQ(warnung, erwartet.at(art).warnung);
     // No temporary file is left, even while the failed stream is still held.
-    EXPECT_EQ(
-        files.files,
-        (std::map<std::string, std::string>{{kExport, erwartet.at(art).second ? neu : "alt"}}));
-    if (puffer) {
+    EXPECT_EQ(files.files,
+              (std::map<std::string, std::string>{{kExport, meldung.empty() ? neu : "alt"}}));
+    if (puffer && !meldung.empty()) {
       EXPECT_THROW(puffer->SchreibByte('x'), EWriteError);
       EXPECT_THROW(puffer->SchreibZeile(""), EWriteError);
     }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -51,14 +52,32 @@ TEST(Faults, AReadFailingAtEveryByteKeepsTheCoursesReadBeforeIt) {
   WriteFile(import, bytes);
   const std::string probe = std::string(KOLVO_READ_PROBE) + " ";
 
+  // (A leak checker cannot work under strace, so a sanitized build runs
+  // without one here.)
+  const std::string strace = "ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -P " + import;
+  // Before it is parsed, the file is read up to its first byte that is no
+  // UTF-8, its encoding decided, and read again from its start.
+  Output("strace -o " + dir / "spur.txt" + " -P " + import + " -e trace=read,lseek " + probe +
+         import);
+  const std::string spur = ReadFile(dir / "spur.txt");
+  const std::size_t zurueck = spur.find("lseek");
+  ASSERT_NE(zurueck, std::string::npos);
+  const auto vorab = static_cast<std::size_t>(
+      std::count(spur.begin(), spur.begin() + static_cast<long>(zurueck), '\n'));
+  ASSERT_GT(vorab, 0u);
+  ASSERT_LT(vorab, bytes.size());
+  const auto [keine, abgebrochen] = CoursesAndEnd(
+      Output(strace + " -e trace=read -e inject=read:error=EIO:when=1 " + probe + import));
+  EXPECT_EQ(keine, "");
+  EXPECT_EQ(abgebrochen, "Stream-Lesefehler beim Lesen von " + import +
+                             ". Ein-/Ausgabefehler auf dem Datenträger\n");
+
   for (std::size_t n = 1; n <= bytes.size(); ++n) {
     SCOPED_TRACE("byte " + std::to_string(n));
-    // The n-th read, which reads byte n, fails with EIO. (A leak checker
-    // cannot work under strace, so a sanitized build runs without one here.)
+    // The read of byte n in the second pass fails with EIO.
     const auto [kurse, ende] =
-        CoursesAndEnd(Output("ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -e trace=read "
-                             "-e inject=read:error=EIO:when=" +
-                             std::to_string(n) + " -P " + import + " " + probe + import));
+        CoursesAndEnd(Output(strace + " -e trace=read -e inject=read:error=EIO:when=" +
+                             std::to_string(vorab + n) + " " + probe + import));
     EXPECT_EQ(ende, "Stream-Lesefehler beim Lesen von " + import +
                         ". Ein-/Ausgabefehler auf dem Datenträger\n");
     // What is kept is what the bytes before n give.

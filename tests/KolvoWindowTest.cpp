@@ -395,8 +395,8 @@ TEST_F(KolvoWindow, AFailedOpenKeepsEverythingButTheName) {
                           " kann nicht geöffnet werden. Das System kann die angegebene Datei "
                           "nicht finden.");
   EXPECT_EQ(boxes[1], "Kolvo 2014|critical|OK,|Datei " + held +
-                          " kann nicht geöffnet werden. Der Prozess kann nicht auf die Datei "
-                          "zugreifen, da sie von einem anderen Prozess verwendet wird.");
+                          " kann nicht geöffnet werden. Die Datei wird von einem anderen Programm "
+                          "verwendet.");
   EXPECT_EQ(Text("ImpFeld"), "gehalten.txt");
   EXPECT_EQ(Text("WandMaxFeld"), "6");
   EXPECT_EQ(Buttons(), "1111");
@@ -528,8 +528,8 @@ TEST_F(KolvoWindow, AFailedSaveLeavesTheEarlierExport) {
   ASSERT_EQ(boxes.size(), 2u);  // Windows has no file-size limit
 #endif
   EXPECT_EQ(boxes[1], "Kolvo 2014|critical|OK,|Datei \"" + export_ +
-                          "\" kann nicht erstellt werden. Der Prozess kann nicht auf die Datei "
-                          "zugreifen, da sie von einem anderen Prozess verwendet wird.");
+                          "\" kann nicht erstellt werden. Die Datei wird von einem anderen "
+                          "Programm verwendet.");
   EXPECT_EQ(ReadFile(export_), "alt");
   EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
   EXPECT_EQ(Buttons(), "1111");

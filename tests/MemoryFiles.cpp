@@ -5,7 +5,7 @@
 
 namespace {
 
-class MemoryFile : public OsFile {
+class MemoryFile final : public InputFile, public OutputFile {
  public:
   // A file to read (`temp` empty) or the replacement of `target`.
   MemoryFile(MemoryFiles& owner, std::string target, std::string temp)
@@ -77,14 +77,15 @@ int MemoryFiles::Call(const std::string& kind) {
   return static_cast<int>(calls.size()) == failAt ? failCode : 0;
 }
 
-int MemoryFiles::OpenForReading(const std::string& path, std::unique_ptr<OsFile>& file) {
+int MemoryFiles::OpenForReading(const std::string& path, Waiting,
+                                std::unique_ptr<InputFile>& file) {
   if (const int error = Call("open")) return error;
   if (files.count(path) == 0) return ENOENT;
   file = std::make_unique<MemoryFile>(*this, path, "");
   return 0;
 }
 
-int MemoryFiles::CreateReplacement(const std::string& path, std::unique_ptr<OsFile>& file) {
+int MemoryFiles::CreateReplacement(const std::string& path, std::unique_ptr<OutputFile>& file) {
   if (const int error = Call("open")) return error;
   const std::string temp = path + ".kolvo-tmp";
   files[temp].clear();
@@ -92,9 +93,15 @@ int MemoryFiles::CreateReplacement(const std::string& path, std::unique_ptr<OsFi
   return 0;
 }
 
-int MemoryFiles::OpenStandard(bool, std::unique_ptr<OsFile>&) {
+// A test's standard streams are not files in memory.
+int MemoryFiles::OpenStandardInput(std::unique_ptr<InputFile>&) {
   if (const int error = Call("open")) return error;
-  return EBADF;  // a test's standard streams are not files in memory
+  return EBADF;
+}
+
+int MemoryFiles::OpenStandardOutput(std::unique_ptr<OutputFile>&) {
+  if (const int error = Call("open")) return error;
+  return EBADF;
 }
 
 bool MemoryFiles::SameFile(const std::string& first, const std::string& second) {

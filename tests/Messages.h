@@ -6,9 +6,7 @@
 
 inline const std::string kNichtGefunden = "Das System kann die angegebene Datei nicht finden";
 inline const std::string kVerweigert = "Zugriff verweigert";
-inline const std::string kInGebrauch =
-    "Der Prozess kann nicht auf die Datei zugreifen, da sie von einem anderen Prozess verwendet "
-    "wird";
+inline const std::string kInGebrauch = "Die Datei wird von einem anderen Programm verwendet";
 #ifdef _WIN32
 // Windows denies access to a folder opened as a file.
 inline const std::string kOrdnerLesen = kVerweigert;

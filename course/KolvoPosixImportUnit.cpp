@@ -1,0 +1,130 @@
+#include "KolvoPosixImportUnit.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/vfs.h>
+
+#include <cerrno>
+
+#include "KolvoPosixPathUnit.h"
+#include "KolvoPosixStreamUnit.h"
+
+namespace {
+
+// File systems whose files are the system's own, with no bytes of a course
+// export: their lengths say nothing of what reading them gives.
+bool SystemsOwn(int fd) {
+  struct statfs system;
+  if (fstatfs(fd, &system) != 0) return false;
+  switch (static_cast<unsigned long>(system.f_type)) {
+    case 0x9fa0:      // proc
+    case 0x62656572:  // sysfs
+    case 0x64626720:  // debugfs
+    case 0x74726163:  // tracefs
+    case 0x73636673:  // securityfs
+    case 0x27e0eb:    // cgroup
+    case 0x63677270:  // cgroup2
+    case 0x62656570:  // configfs
+    case 0x6165676c:  // pstore
+    case 0xde5e81e4:  // efivarfs
+    case 0xcafe4a11:  // bpf
+      return true;
+    default:
+      return false;
+  }
+}
+
+int SetBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return errno;
+  return 0;
+}
+
+// A pipe opened without waiting: refused when nobody writes to it. A pipe
+// without a writer reads as ended, one with a writer but no bytes yet would
+// block; the byte that may have come meanwhile is handed back.
+int CheckWriter(int fd, DescriptorStream& stream) {
+  int waiting = 0;
+  if (ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) return 0;
+  std::uint8_t byte;
+  const ssize_t got = read(fd, &byte, 1);
+  if (got == 0) return CodeOf(Cause::kNoWriter);
+  if (got < 0) return errno == EAGAIN ? 0 : errno;
+  stream.PutBack(byte);
+  return 0;
+}
+
+}  // namespace
+
+int OpenImport(const std::string& path, FileSystem::Waiting waiting,
+               std::unique_ptr<InputFile>& file) {
+  // A pipe by name (mkfifo, or bash's <(...) as /dev/fd/63) is read to its
+  // end like standard input, neither locked nor measured; a command's open
+  // waits for a writer, as any reader of a pipe does. Anything else is
+  // opened with O_NONBLOCK, so that a name that turns into a pipe meanwhile
+  // cannot hang the open.
+  struct stat named;
+  const bool wait = waiting == FileSystem::Waiting::kAsLongAsItTakes &&
+                    stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (wait ? 0 : O_NONBLOCK)));
+  if (!fd && errno == ENXIO) fd.reset(OwnSocket(path));
+  if (!fd) return errno;
+  struct stat info;
+  if (fstat(fd.get(), &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+    const int raw = fd.get();
+    if (waiting == FileSystem::Waiting::kAsLongAsItTakes) {
+      if (const int error = SetBlocking(raw)) return error;
+    }
+    auto stream = std::make_unique<DescriptorStream>(std::move(fd), waiting);
+    if (waiting == FileSystem::Waiting::kNever && S_ISFIFO(info.st_mode)) {
+      if (const int error = CheckWriter(raw, *stream)) return error;
+    }
+    file = std::move(stream);
+    return 0;
+  }
+  if (!S_ISREG(info.st_mode) || SystemsOwn(fd.get())) return CodeOf(Cause::kNotAFile);
+  if (info.st_size == 0) {
+    // Some files of the system's own elsewhere say they are empty, yet have
+    // bytes: their length is not known before they are read.
+    std::uint8_t byte;
+    const ssize_t got = read(fd.get(), &byte, 1);
+    if (got < 0) return errno;
+    if (got > 0) return CodeOf(Cause::kNotAFile);
+  }
+  if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return errno;
+  if (const int error = SetBlocking(fd.get())) return error;
+  file = std::make_unique<ImportFile>(std::move(fd), info);
+  return 0;
+}
+
+int ImportFile::Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) {
+  ssize_t got;
+  do {
+    got = read(fd_.get(), data, capacity);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return errno;
+  count = static_cast<std::size_t>(got);
+  const bool atEnd = count == 0 && read_ < opened_.st_size;
+  read_ += got;
+  if (atEnd || (count > 0 && read_ >= opened_.st_size)) {
+    struct stat now;
+    if (fstat(fd_.get(), &now) != 0) return errno;
+    if (atEnd || now.st_size != opened_.st_size || now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec)
+      return CodeOf(Cause::kChanged);
+  }
+  return 0;
+}
+
+int ImportFile::Size(std::int64_t& size) {
+  size = opened_.st_size;
+  return 0;
+}
+
+int ImportFile::Rewind() {
+  read_ = 0;
+  return lseek(fd_.get(), 0, SEEK_SET) < 0 ? errno : 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "KolvoPosixFdUnit.h"
+
+// Where the export `path` goes: its folder, held open, and its name there,
+// which may not exist yet. The path is resolved one name at a time from
+// folders held open, as the system would resolve it, but with the rule of
+// MayUse() for every link on the way, in a folder of the path as for the last
+// name; what is checked is what is used, whatever another program does to the
+// names meanwhile. An error code of the system's when it cannot be.
+int Resolve(const std::string& path, UniqueFd& folder, std::string& name);
+
+// The rules by which the system itself treats a folder that everyone may
+// write to and whose names only their owners may remove, such as /tmp
+// (fs.protected_symlinks, protected_fifos, protected_regular): a link there
+// is followed, and a pipe or file there is opened by a program that creates
+// files, only when it belongs to this user or to the folder's owner. EACCES
+// for `entry` of `folder` when it may not be used, else 0.
+int MayUse(int folder, const struct stat& entry);
+
+// Whether two paths of existing files name the same file under names that
+// differ: on a file system that ignores case (a USB stick's FAT or exFAT),
+// "KURSE.TXT" and "Kurse.txt" in one folder are one file, though a FUSE driver
+// gives each spelling an inode number of its own. A folder lists each of its
+// files under one name only, so two spellings of which one is not listed are
+// one file; where the folder cannot be listed, they are taken to be one.
+bool SameEntryIgnoringCase(const std::string& first, const std::string& second);
+
+// A duplicate of this process's own descriptor that `path` names
+// (/dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N) when it
+// is a socket, which cannot be opened by name; -1 with ENXIO otherwise.
+int OwnSocket(const std::string& path);

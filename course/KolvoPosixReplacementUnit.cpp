@@ -1,0 +1,287 @@
+#include "KolvoPosixReplacementUnit.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/msdos_fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "KolvoPosixPathUnit.h"
+#include "KolvoPosixSignalUnit.h"
+#include "KolvoPosixStreamUnit.h"
+
+namespace {
+
+constexpr char kMark[] = ".kolvo-";
+constexpr std::size_t kMarkLength = sizeof kMark - 1;
+constexpr std::size_t kRandomLength = 8;
+constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+// Copies the extended attributes (ACLs among them) where the file system has
+// them; a file system without them, or an attribute that may not be set here,
+// leaves the new file with what it has.
+void CopyAttributes(int from, int to) {
+  const ssize_t length = flistxattr(from, nullptr, 0);
+  if (length <= 0) return;
+  std::vector<char> names(static_cast<std::size_t>(length));
+  if (flistxattr(from, names.data(), names.size()) != length) return;
+  for (const char* name = names.data(); name < names.data() + length;
+       name += std::strlen(name) + 1) {
+    const ssize_t size = fgetxattr(from, name, nullptr, 0);
+    if (size < 0) continue;
+    std::vector<char> value(static_cast<std::size_t>(size));
+    if (fgetxattr(from, name, value.data(), value.size()) == size)
+      (void)fsetxattr(to, name, value.data(), value.size(), 0);
+  }
+}
+
+// Marks a file on FAT hidden, as Windows shows a hidden file: not at all; or
+// takes the mark back. False where the file system has no such mark.
+bool SetHidden(int fd, bool hidden) {
+  std::uint32_t attributes = 0;
+  if (ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) != 0) return false;
+  attributes = hidden ? attributes | ATTR_HIDDEN : attributes & ~ATTR_HIDDEN;
+  return ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &attributes) == 0;
+}
+
+// Removes the temporary files that earlier saves into the folder left behind,
+// killed or cut off by a power loss: the program's own by their names, and
+// only those that no save holds locked. A folder that cannot be listed keeps
+// them.
+void RemoveLeftovers(int folder) {
+  const int listed = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;
+  DIR* const listing = fdopendir(listed);
+  if (listing == nullptr) {
+    close(listed);
+    return;
+  }
+  struct stat place;
+  const bool shared = fstat(listed, &place) == 0 && (place.st_mode & S_ISVTX);
+  while (const dirent* entry = readdir(listing)) {
+    if (!IsTemporaryName(entry->d_name)) continue;
+    const UniqueFd file(
+        openat(listed, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info;
+    if (!file || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    // In a folder such as /tmp only one's own.
+    if (shared && info.st_uid != geteuid()) continue;
+    if (flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a save under way holds it
+    unlinkat(listed, entry->d_name, 0);
+  }
+  closedir(listing);
+}
+
+// A device, a pipe or a socket written in place, opened without waiting.
+int InPlace(UniqueFd fd, std::unique_ptr<OutputFile>& file) {
+  const int flags = fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) return errno;
+  file = std::make_unique<DescriptorStream>(std::move(fd), FileSystem::Waiting::kAsLongAsItTakes);
+  return 0;
+}
+
+}  // namespace
+
+std::string TemporaryName(const std::string& target) {
+  std::uint64_t random = 0;
+  if (getrandom(&random, sizeof random, 0) != sizeof random) random ^= getpid();
+  std::string suffix = kMark;
+  for (std::size_t i = 0; i < kRandomLength; ++i, random /= 36) suffix += kDigits[random % 36];
+  // A target name near the length limit gets a shorter one.
+  if (target.size() + 1 + suffix.size() > NAME_MAX) return suffix;
+  return "." + target + suffix;
+}
+
+bool IsTemporaryName(const std::string& name) {
+  const std::size_t length = kMarkLength + kRandomLength;
+  if (name.size() < length || name[0] != '.') return false;
+  const std::string_view tail = std::string_view(name).substr(name.size() - length);
+  return tail.starts_with(kMark) &&
+         tail.find_first_not_of(kDigits, kMarkLength) == std::string_view::npos;
+}
+
+int CreateExport(const std::string& path, std::unique_ptr<OutputFile>& file) {
+  UniqueFd folder, target;
+  std::string name;
+  // A name that became a link after it was resolved is resolved again.
+  for (int tries = 0;; ++tries) {
+    if (const int error = Resolve(path, folder, name)) return error;
+    target.reset(openat(folder.get(), name.c_str(),
+                        O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (target || errno == ENOENT) break;
+    if (errno != ELOOP || tries == 40) return errno;
+  }
+  if (!target) {
+    // A pipe that only the process's own descriptors name (/dev/stdout,
+    // bash's >(...) as /dev/fd/63) leads to no folder; the system opens it.
+    struct stat named;
+    if (stat(path.c_str(), &named) == 0 && (S_ISFIFO(named.st_mode) || S_ISSOCK(named.st_mode))) {
+      UniqueFd pipe(open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+      if (!pipe && errno == ENXIO) pipe.reset(OwnSocket(path));
+      if (!pipe) return errno;
+      return InPlace(std::move(pipe), file);
+    }
+  } else {
+    struct stat info;
+    if (fstat(target.get(), &info) != 0) return errno;
+    if (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode)) {
+      if (const int refused = MayUse(folder.get(), info)) return refused;
+    }
+    // A device or a pipe cannot be replaced; it is written in place.
+    if (!S_ISREG(info.st_mode)) return InPlace(std::move(target), file);
+  }
+  RemoveLeftovers(folder.get());
+  auto replacement = std::make_unique<Replacement>(std::move(folder), name, std::move(target));
+  if (const int error = replacement->Prepare()) return error;
+  file = std::move(replacement);
+  return 0;
+}
+
+Replacement::Replacement(UniqueFd folder, std::string name, UniqueFd target)
+    : folder_(std::move(folder)), name_(std::move(name)), target_(std::move(target)) {}
+
+int Replacement::Prepare() {
+  // The kernel applies the umask.
+  fd_.reset(openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (!fd_) {
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    if (const int error = CreateNamed()) return error;
+  }
+  // The folder's sync at the end needs it opened for reading; a folder that
+  // may be written but not read (a hand-in folder) cannot be synced, and its
+  // new name is as durable as the file system makes it by itself.
+  syncable_.reset(openat(folder_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!syncable_ && errno != EACCES) return errno;
+  if (!target_) return 0;
+
+  struct stat old;
+  if (fstat(target_.get(), &old) != 0) return errno;
+  // The owner first: changing it clears the setgid bit, which the mode then
+  // sets again. Only a privileged process may give the file away; others
+  // keep their own user and, where they may, the group.
+  if (fchown(fd_.get(), old.st_uid, old.st_gid) != 0) (void)!fchown(fd_.get(), -1, old.st_gid);
+  // A file system without Unix modes (a USB stick's FAT) gives every file
+  // the mode of its mount and refuses another; that is no reason to refuse
+  // the save.
+  if (fchmod(fd_.get(), old.st_mode & 07777) != 0 && errno != EPERM && errno != ENOSYS &&
+      errno != EOPNOTSUPP && errno != EINVAL)
+    return errno;
+  CopyAttributes(target_.get(), fd_.get());
+  return flock(target_.get(), LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
+
+int Replacement::CreateNamed() {
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string temp = TemporaryName(name_);
+    // Made and remembered with no signal of this thread in between.
+    const SignalsHeld held;
+    fd_.reset(openat(folder_.get(), temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
+    if (!fd_) {
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    tempName_ = temp;
+    RememberTemporary(folder_.get(), tempName_, fd_.get());
+    // Locked as long as this save lives, so that no other save takes it for
+    // a leftover.
+    if (flock(fd_.get(), LOCK_EX) != 0 && errno != ENOLCK && errno != EOPNOTSUPP) return errno;
+    hidden_ = SetHidden(fd_.get(), true);
+    return 0;
+  }
+  return EEXIST;
+}
+
+int Replacement::LinkNamed() {
+  // A file without a name gets one only now, a temporary one beside the
+  // target, since a link cannot take the place of an existing name.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string temp = TemporaryName(name_);
+    const SignalsHeld held;
+    int error = linkat(AT_FDCWD, self.c_str(), folder_.get(), temp.c_str(), AT_SYMLINK_FOLLOW) == 0
+                    ? 0
+                    : errno;
+    // Without /proc, a privileged process links the descriptor itself.
+    if (error != 0 && error != EEXIST)
+      error = linkat(fd_.get(), "", folder_.get(), temp.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+    if (error == EEXIST) continue;
+    if (error != 0) return error;
+    tempName_ = temp;
+    RememberTemporary(folder_.get(), tempName_, fd_.get());
+    return 0;
+  }
+  return EEXIST;
+}
+
+int Replacement::TrueCause(int error) const {
+  // A FUSE driver of FAT says "no permission" when the stick is full.
+  if (error == EPERM || error == EACCES) {
+    struct statvfs space;
+    if (fstatvfs(fd_.get(), &space) == 0 && space.f_bavail == 0) return ENOSPC;
+  }
+  return error;
+}
+
+int Replacement::Write(const std::uint8_t* data, std::size_t count) {
+  while (count > 0) {
+    const ssize_t written = write(fd_.get(), data, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return TrueCause(errno);
+    }
+    if (written == 0) return EIO;  // would never end
+    data += written;
+    count -= static_cast<std::size_t>(written);
+    written_ += written;
+  }
+  // What is written goes to the disk from now on, a few MiB at a time,
+  // while the rest is still being made: the sync at the end then waits only
+  // for the last of it. Only a hint; the sync decides.
+  if (written_ - handedOver_ >= kHandOver) {
+    (void)sync_file_range(fd_.get(), handedOver_, written_ - handedOver_, SYNC_FILE_RANGE_WRITE);
+    handedOver_ = written_;
+  }
+  return 0;
+}
+
+int Replacement::Sync() { return fsync(fd_.get()) == 0 ? 0 : TrueCause(errno); }
+
+int Replacement::Replace() {
+  if (tempName_.empty()) {
+    if (const int error = LinkNamed()) return error;
+  }
+  // The export is shown as any other file.
+  if (hidden_) SetHidden(fd_.get(), false);
+  if (renameat(folder_.get(), tempName_.c_str(), folder_.get(), name_.c_str()) != 0) return errno;
+  ForgetTemporary();
+  tempName_.clear();
+  return 0;
+}
+
+int Replacement::SyncFolder() {
+  if (!syncable_) return 0;
+  // A file system that cannot sync a folder says so with EINVAL; there the
+  // rename is as durable as it gets.
+  return fsync(syncable_.get()) == 0 || errno == EINVAL ? 0 : errno;
+}
+
+void Replacement::Discard() {
+  const SignalsHeld held;
+  if (!tempName_.empty()) ForgetTemporary();
+  // Closed before it is removed: a FUSE file system (a USB stick's) keeps a
+  // file that is removed while open under a hidden name of its own.
+  fd_.reset();
+  if (!tempName_.empty()) {
+    unlinkat(folder_.get(), tempName_.c_str(), 0);
+    tempName_.clear();
+  }
+}

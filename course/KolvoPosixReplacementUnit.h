@@ -1,0 +1,68 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+#include "KolvoFileUnit.h"
+#include "KolvoPosixFdUnit.h"
+
+// Prepares the export for FileSystem::CreateReplacement (KolvoFileUnit.h): a
+// Replacement of an ordinary file, or a device or pipe written in place
+// (DescriptorStream).
+int CreateExport(const std::string& path, std::unique_ptr<OutputFile>& file);
+
+// A new file that takes the place of a target in a folder only when it is
+// complete and on disk. The folder and the existing target are held until
+// then, so that the name checked is the name replaced.
+//
+// Its bytes go to a file without a name where the file system allows it
+// (O_TMPFILE), which not even a power cut leaves behind; elsewhere (a USB
+// stick's FAT, a FUSE or network file system) to a temporary file beside the
+// target, named after it (TemporaryName), locked while it lives and hidden
+// where the file system can hide it. A signal that ends the program removes
+// it; one that a killed program or a power cut left is removed by the next
+// save into that folder, which finds it unlocked.
+class Replacement final : public OutputFile {
+ public:
+  Replacement(UniqueFd folder, std::string name, UniqueFd target);
+  ~Replacement() override { Discard(); }
+
+  // Makes the new file, with the target's owner, mode and attributes where
+  // the file system holds them, locks the target, and opens what the folder's
+  // sync needs.
+  int Prepare();
+
+  int Write(const std::uint8_t* data, std::size_t count) override;
+  int Sync() override;
+  int Replace() override;
+  int SyncFolder() override;
+  void Discard() override;
+
+ private:
+  // The temporary file beside the target, named, locked and remembered for
+  // the signal handlers.
+  int CreateNamed();
+  // Gives the file without a name a temporary name, remembered likewise.
+  int LinkNamed();
+  // A write that failed with a cause that is not the true one.
+  int TrueCause(int error) const;
+
+  static constexpr off_t kHandOver = off_t{8} << 20;
+  UniqueFd fd_;           // the new file
+  off_t written_ = 0;     // bytes written
+  off_t handedOver_ = 0;  // bytes handed to the disk's writeback so far
+  UniqueFd folder_;       // where all the names live
+  UniqueFd syncable_;     // the folder opened for its sync, where it may be read
+  std::string name_;      // the target's name in folder_
+  UniqueFd target_;       // an existing target, held while it is being replaced
+  std::string tempName_;  // the new file's name in folder_ while it has one
+  bool hidden_ = false;   // marked hidden on a FAT file system
+};
+
+// A name beside `target` for the temporary file of its replacement, that says
+// whose it is: ".<target>.kolvo-" and eight random letters or digits.
+std::string TemporaryName(const std::string& target);
+// Whether `name` is one that TemporaryName() gives.
+bool IsTemporaryName(const std::string& name);

@@ -1,0 +1,99 @@
+#include "KolvoPosixSignalUnit.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "KolvoFileUnit.h"
+
+namespace {
+
+// What a handler needs to remove the temporary file. The handler may run on
+// any thread, at any moment: `set` is stored last and cleared first, with
+// release order, so that a handler that sees it set sees the rest whole.
+struct Pending {
+  std::atomic<bool> set{false};
+  int folder = -1;
+  int file = -1;
+  char name[NAME_MAX + 1] = {};
+};
+Pending pending;
+static_assert(std::atomic<bool>::is_always_lock_free, "a handler may only touch lock-free atomics");
+
+// Every signal whose default ends the program and that a program may catch;
+// SIGPIPE and SIGXFSZ are left out, since the program ignores them and lets
+// the write fail instead.
+std::vector<int> EndingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                              SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGALRM,
+                              SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  return signals;
+}
+
+sigset_t EndingSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : EndingSignals()) sigaddset(&set, signal);
+  return set;
+}
+
+void RemoveTemporaryAndEnd(int signal) {
+  if (pending.set.load(std::memory_order_acquire)) {
+    // Closed first: a FUSE file system (a USB stick's) keeps a file that is
+    // removed while open under a hidden name of its own.
+    close(pending.file);
+    unlinkat(pending.folder, pending.name, 0);
+  }
+  // Ends the program as the signal would have: the handler returns with the
+  // signal pending again under its default action.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigaction(signal, &fallback, nullptr);
+  raise(signal);
+}
+
+}  // namespace
+
+void RememberTemporary(int folder, const std::string& name, int file) {
+  if (name.size() > NAME_MAX) return;  // no such name exists
+  pending.set.store(false, std::memory_order_release);
+  pending.folder = folder;
+  pending.file = file;
+  std::memcpy(pending.name, name.c_str(), name.size() + 1);
+  pending.set.store(true, std::memory_order_release);
+}
+
+void ForgetTemporary() { pending.set.store(false, std::memory_order_release); }
+
+void InstallSignalHandlers() {
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+  struct sigaction handler {};
+  handler.sa_handler = RemoveTemporaryAndEnd;
+  // While one handler runs, no other comes between.
+  handler.sa_mask = EndingSet();
+  for (const int signal : EndingSignals()) {
+    struct sigaction given;
+    if (sigaction(signal, nullptr, &given) != 0 || given.sa_handler != SIG_DFL) continue;
+    sigaction(signal, &handler, nullptr);
+  }
+}
+
+SignalsHeld::SignalsHeld() {
+  const sigset_t ending = EndingSet();
+  pthread_sigmask(SIG_BLOCK, &ending, &before_);
+}
+
+SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <csignal>
+#include <string>
+
+// The temporary file of a save under way, which a signal that ends the program
+// removes before the program ends. A program saves one file at a time, so
+// there is one. Its folder and descriptor stay open while it is remembered.
+void RememberTemporary(int folder, const std::string& name, int file);
+// The temporary file is gone or has become the export: nothing to remove.
+void ForgetTemporary();
+
+// Installs the handlers of HandleSignals() (KolvoFileUnit.h).
+void InstallSignalHandlers();
+
+// Holds back, on the calling thread, the signals whose handler removes the
+// temporary file, while the file is made and remembered: none can come
+// between the two there. (A signal taken by another thread meanwhile finds
+// nothing remembered yet; the file it leaves is its folder's next save's to
+// remove.)
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "KolvoFileUnit.h"
+#include "KolvoPosixFdUnit.h"
+
+// A file read or written in place through one descriptor: a pipe, a device,
+// a standard stream. Reading goes to its end, whose place is known only when
+// it comes; putting it in place takes nothing.
+class DescriptorStream final : public InputFile, public OutputFile {
+ public:
+  // With kNever, the descriptor is non-blocking, and a read waits at most
+  // FileSystem::kPipeSilenceSeconds for the writer's next bytes.
+  DescriptorStream(UniqueFd fd, FileSystem::Waiting waiting);
+
+  int Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override;
+  int Size(std::int64_t& size) override;
+  int Rewind() override;
+
+  int Write(const std::uint8_t* data, std::size_t count) override;
+  int Sync() override { return 0; }
+  int Replace() override { return 0; }
+  int SyncFolder() override { return 0; }
+  void Discard() override {}
+
+  // A byte already read from the descriptor, which the next Read() gives
+  // first.
+  void PutBack(std::uint8_t byte) { putBack_ = byte; }
+
+ private:
+  UniqueFd fd_;
+  FileSystem::Waiting waiting_;
+  int putBack_ = -1;
+};
