@@ -157,7 +157,7 @@ int main(int argc, char* argv[]) {
   GenerateImport(importPath, megabytes * 1000 * 1000);
   const auto importBytes = static_cast<double>(std::filesystem::file_size(importPath));
   // Once before the measured runs, for the page cache and the course count.
-  const std::int64_t kurse = DateiStromWandeln(importPath, exportPath, true);
+  const std::int64_t kurse = DateiStromWandeln(importPath, exportPath, true).Kurse;
   const auto exportBytes = static_cast<double>(std::filesystem::file_size(exportPath));
 
   const auto shell = [](const std::string& command) {

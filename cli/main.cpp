@@ -62,55 +62,59 @@ std::vector<std::string> Arguments(int argc, char* argv[]) {
 // What a program says must reach its reader: when standard output cannot take
 // it (a full disk, a closed output), that is an error of its own, told on
 // standard error, as every careful command-line program does.
-int Ausgabe(const std::string& text) {
+int Print(const std::string& text) {
   std::cout << text << std::flush;
   if (std::cout) return 0;
   std::cerr << "kolvo-wandeln: Die Ausgabe kann nicht geschrieben werden.\n";
   return 1;
 }
 
-int Wandle(const std::string& importDatei, const std::string& exportDatei, bool umlaute) {
-  const auto anzahl = DateiStromWandeln(importDatei, exportDatei, umlaute);
+int Convert(const std::string& importDatei, const std::string& exportDatei, bool umlaute) {
+  const TErgebnis ergebnis = DateiStromWandeln(importDatei, exportDatei, umlaute);
+  // The save happened: a warning of it is no failure.
+  if (!ergebnis.Warnung.empty()) std::cerr << "Warnung: " << WithFullStop(ergebnis.Warnung) << "\n";
   // An export on standard output is all that goes there.
   if (exportDatei == kStandardName) return 0;
-  return Ausgabe(std::to_string(anzahl) + (anzahl == 1 ? " Kurs" : " Kurse") +
-                 " gewandelt und gesichert in " + FullPath(exportDatei) + "\n");
+  const std::int64_t anzahl = ergebnis.Kurse;
+  // Where the file really is, after every link and "..".
+  return Print(std::to_string(anzahl) + (anzahl == 1 ? " Kurs" : " Kurse") +
+               " gewandelt und gesichert in " + RealPath(exportDatei) + "\n");
 }
 
-int FalscherAufruf(const std::string& grund) {
+int WrongArguments(const std::string& grund) {
   std::cerr << "kolvo-wandeln: " << grund << "\n\n" << kUsage;
   return 2;
 }
 
 // The converter's work, from its arguments to its exit code.
-int Aufruf(const std::vector<std::string>& argumente) {
+int Run(const std::vector<std::string>& argumente) {
   bool umlaute = true;
   bool nurNamen = false;
   std::string namen[2];
   int anzahlNamen = 0;
   for (const std::string& argument : argumente) {
     if (!nurNamen && argument == "--help") {
-      return Ausgabe(kUsage);
+      return Print(kUsage);
     } else if (!nurNamen && argument == "--version") {
-      return Ausgabe("kolvo-wandeln " KOLVO_VERSION "\n");
+      return Print("kolvo-wandeln " KOLVO_VERSION "\n");
     } else if (!nurNamen && argument == "--ohne-umlaute") {
       umlaute = false;
     } else if (!nurNamen && argument == "--") {
       nurNamen = true;
     } else if (!nurNamen && argument.size() > 1 && argument[0] == '-') {
-      return FalscherAufruf("unbekannte Option " + argument);
+      return WrongArguments("unbekannte Option " + argument);
     } else if (argument.empty()) {
-      return FalscherAufruf("leerer Dateiname");
+      return WrongArguments("leerer Dateiname");
     } else if (anzahlNamen < 2) {
       namen[anzahlNamen++] = argument;
     } else {
-      return FalscherAufruf("zu viele Dateinamen");
+      return WrongArguments("zu viele Dateinamen");
     }
   }
   if (anzahlNamen < 2)
-    return FalscherAufruf(anzahlNamen == 0 ? "Import- und Exportdatei fehlen"
+    return WrongArguments(anzahlNamen == 0 ? "Import- und Exportdatei fehlen"
                                            : "Exportdatei fehlt");
-  return Wandle(namen[0], namen[1], umlaute);
+  return Convert(namen[0], namen[1], umlaute);
 }
 
 }  // namespace
@@ -120,7 +124,7 @@ int main(int argc, char* argv[]) {
   // Every way out with exit code 1 says why: a failure of the conversion as
   // much as one in taking the arguments apart.
   try {
-    return Aufruf(Arguments(argc, argv));
+    return Run(Arguments(argc, argv));
   } catch (const std::exception& fehler) {
     std::cerr << WithFullStop(UserMessage(fehler)) << std::endl;
   } catch (...) {

@@ -1,6 +1,7 @@
 #include "KolvoBatchUnit.h"
 
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -41,7 +42,20 @@ void CourseBatches::Put(const TKursTexte& texts, bool repeated) {
   }
   filling_.SetEnd(into);
   if (filling_.size() < kBatch) return;
-  if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+  if (!thread_.joinable() && !alone_) {
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      // No second thread to be had (a limit on threads or on memory): the
+      // caller's thread writes every batch itself.
+      alone_ = true;
+    }
+  }
+  if (alone_) {
+    WriteBatch(filling_);
+    filling_.Clear(4 * kBatch);
+    return;
+  }
   HandOver(false);
 }
 

@@ -16,7 +16,8 @@
 // core of their own. Memory stays at three batches, whatever the number of
 // courses. The writing thread starts only with the first full batch: a file
 // of a school's size, a few thousand courses, is written by the caller's own
-// thread when it closes.
+// thread when it closes; and where no second thread can be started, the
+// caller's thread writes every batch in turn.
 class CourseBatches {
  public:
   using Writer = std::function<void(const TKursTexte& texts, bool repeated)>;
@@ -44,6 +45,7 @@ class CourseBatches {
 
   Writer write_;
   std::thread thread_;
+  bool alone_ = false;    // no writing thread could be started
   GrowingBytes filling_;  // the reader's
   GrowingBytes working_;  // the writer's
   std::mutex mutex_;

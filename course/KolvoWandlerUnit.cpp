@@ -12,7 +12,7 @@
 namespace {
 
 // The stream of a file, or of a standard stream for kStandardName.
-std::unique_ptr<TBuffer> Oeffnen(const std::string& name, TBuffer::Mode mode) {
+std::unique_ptr<TBuffer> OpenStream(const std::string& name, TBuffer::Mode mode) {
   if (name == kStandardName) return std::make_unique<TBuffer>(TBuffer::StandardStream{}, mode);
   return std::make_unique<TBuffer>(name, mode);
 }
@@ -25,8 +25,8 @@ void PruefeExportDatei(const std::string& importDatei, const std::string& export
     throw EFCreateError(exportDatei, Cause::kSameFile);
 }
 
-std::int64_t DateiWandeln(const std::string& importDatei, const std::string& exportDatei,
-                          bool umlaute) {
+TErgebnis DateiWandeln(const std::string& importDatei, const std::string& exportDatei,
+                       bool umlaute) {
   TKursListe kursListe;
   {
     TBuffer puffer(importDatei, TBuffer::Mode::Read);
@@ -40,17 +40,17 @@ std::int64_t DateiWandeln(const std::string& importDatei, const std::string& exp
   TBuffer puffer(exportDatei, TBuffer::Mode::Create);
   ExportReceiver ohneAnzeige;
   KurseSchreiben(puffer, kursListe, ohneAnzeige);
-  puffer.Commit();
-  return static_cast<std::int64_t>(kursListe.size());
+  const std::string warnung = puffer.Commit();
+  return {static_cast<std::int64_t>(kursListe.size()), warnung};
 }
 
-std::int64_t DateiStromWandeln(const std::string& importDatei, const std::string& exportDatei,
-                               bool umlaute) {
+TErgebnis DateiStromWandeln(const std::string& importDatei, const std::string& exportDatei,
+                            bool umlaute) {
   PruefeExportDatei(importDatei, exportDatei);
-  const auto importPuffer = Oeffnen(importDatei, TBuffer::Mode::Read);
+  const auto importPuffer = OpenStream(importDatei, TBuffer::Mode::Read);
   importPuffer->SetUmlaute(umlaute);
-  const auto exportPuffer = Oeffnen(exportDatei, TBuffer::Mode::Create);
+  const auto exportPuffer = OpenStream(exportDatei, TBuffer::Mode::Create);
   const std::int64_t anzahl = KurseStroemen(*importPuffer, *exportPuffer);
-  exportPuffer->Commit();
-  return anzahl;
+  const std::string warnung = exportPuffer->Commit();
+  return {anzahl, warnung};
 }

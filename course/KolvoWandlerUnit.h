@@ -10,17 +10,25 @@
 // destroy the file the courses came from.
 void PruefeExportDatei(const std::string& importDatei, const std::string& exportDatei);
 
+// What a conversion gave: the number of courses, and the warning of a save
+// that happened, yet whose folder could not record it on the disk at once
+// (TBuffer::Commit); empty without one.
+struct TErgebnis {
+  std::int64_t Kurse = 0;
+  std::string Warnung;
+};
+
 // The three steps without a window: reads `importDatei` (with the umlaut
 // translation when `umlaute` is set), converts every course and saves
 // `exportDatei`, which replaces an earlier file of that name only when it is
-// complete. Returns the number of courses; a failure raises the stream's error
-// and leaves any earlier export as it was.
-std::int64_t DateiWandeln(const std::string& importDatei, const std::string& exportDatei,
-                          bool umlaute);
+// complete. A failure raises the stream's error and leaves any earlier export
+// as it was.
+TErgebnis DateiWandeln(const std::string& importDatei, const std::string& exportDatei,
+                       bool umlaute);
 
 // What DateiWandeln does, with the same export and the same safe save, but
 // course by course (KurseStroemen), holding one course at a time. Either name
 // may be kStandardName; standard output is written in place. An export that
 // names the import file itself is refused, as by PruefeExportDatei.
-std::int64_t DateiStromWandeln(const std::string& importDatei, const std::string& exportDatei,
-                               bool umlaute);
+TErgebnis DateiStromWandeln(const std::string& importDatei, const std::string& exportDatei,
+                            bool umlaute);

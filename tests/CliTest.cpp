@@ -339,6 +339,25 @@ TEST(KolvoWandeln, EveryCauseIsGerman) {
                           "\" kann nicht erstellt werden. Die Datei ist ein laufendes Programm.\n");
 }
 
+// Where no second thread can be started, one thread reads, builds and writes.
+TEST(KolvoWandeln, WithoutASecondThreadOneDoesAll) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer braucht mehr Adressraum";
+#endif
+  TempDir dir;
+  std::string gross;  // several batches of courses
+  for (int i = 0; i < 50000; ++i) gross += std::to_string(i) + "\t\t2\t$GK$\tSchm\t\tD\t\t05a\t\r";
+  WriteFile(dir / "gross.txt", gross);
+  ASSERT_EQ(Wandle({dir / "gross.txt", dir / "zwei.txt"}).exitCode, 0);
+  // A thread's stack is as large as the stack limit: a gigabyte does not fit
+  // into the address space allowed.
+  const ProgramRun lauf = Wandle({dir / "gross.txt", dir / "einer.txt"},
+                                 {.memoryLimit = 512 << 20, .stackLimit = 1 << 30});
+  EXPECT_EQ(lauf.exitCode, 0) << lauf.err;
+  EXPECT_EQ(lauf.err, "");
+  EXPECT_EQ(ReadFile(dir / "einer.txt"), ReadFile(dir / "zwei.txt"));
+}
+
 TEST(KolvoWandeln, ExhaustedMemoryIsAGermanMessage) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer braucht mehr Adressraum";

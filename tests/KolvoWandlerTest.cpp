@@ -30,7 +30,7 @@ TEST(DateiWandeln, TheImportItselfIsNeverTheExport) {
                             "Die Exportdatei wäre die Importdatei selbst"));
     EXPECT_EQ(ReadFile(import), kImport);
   }
-  EXPECT_EQ(DateiWandeln(import, dir / "export.txt", true), 1);
+  EXPECT_EQ(DateiWandeln(import, dir / "export.txt", true).Kurse, 1);
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ struct RunOptions {
   // The largest file it may write, and its address space, in bytes.
   std::optional<unsigned long long> fileLimit;
   std::optional<unsigned long long> memoryLimit;
+  // Its stack, which is also what a new thread's stack takes.
+  std::optional<unsigned long long> stackLimit;
   int signal = 0;            // sent to it once it has been given all of `input`
   std::vector<int> ignored;  // signals it starts with ignored, as under nohup
   std::string folder;        // its working folder, where not the test's

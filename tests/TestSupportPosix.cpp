@@ -41,7 +41,8 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   const pid_t child = fork();
   if (child == 0) {
     for (const auto& [resource, limit] :
-         {std::pair{RLIMIT_FSIZE, options.fileLimit}, std::pair{RLIMIT_AS, options.memoryLimit}}) {
+         {std::pair{RLIMIT_FSIZE, options.fileLimit}, std::pair{RLIMIT_AS, options.memoryLimit},
+          std::pair{RLIMIT_STACK, options.stackLimit}}) {
       if (!limit) continue;
       const rlimit grenze{*limit, *limit};
       setrlimit(resource, &grenze);

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QTreeView>
+#include <filesystem>
 
 namespace {
 
@@ -37,6 +38,38 @@ class GermanFileList : public QIdentityProxyModel {
 
 }  // namespace
 
+std::string SystemName(const QString& path) {
+#ifdef Q_OS_WIN
+  return path.toStdString();  // UTF-8, as the program names files on Windows
+#else
+  if (!path.contains(QChar::ReplacementCharacter)) return QFile::encodeName(path).toStdString();
+  std::filesystem::path found = path.startsWith('/') ? "/" : "";
+  for (const QString& part : path.split('/', Qt::SkipEmptyParts)) {
+    std::filesystem::path next = found / QFile::encodeName(part).toStdString();
+    if (part.contains(QChar::ReplacementCharacter)) {
+      std::error_code error;
+      for (const auto& entry :
+           std::filesystem::directory_iterator(found.empty() ? "." : found, error)) {
+        if (ShownName(entry.path().filename().native()) == part) {
+          next = found / entry.path().filename();
+          break;
+        }
+      }
+    }
+    found = next;
+  }
+  return found.native();
+#endif
+}
+
+QString ShownName(const std::string& path) {
+#ifdef Q_OS_WIN
+  return QString::fromStdString(path);
+#else
+  return QFile::decodeName(QByteArray::fromStdString(path));
+#endif
+}
+
 KolvoFileDialog::KolvoFileDialog(QWidget* parent, QFileDialog::AcceptMode mode,
                                  const QString& filter)
     : QFileDialog(parent) {
@@ -56,9 +89,16 @@ KolvoFileDialog::KolvoFileDialog(QWidget* parent, QFileDialog::AcceptMode mode,
 }
 
 void KolvoFileDialog::accept() {
+  if (acceptMode() == QFileDialog::AcceptOpen) {
+    // A file that exists as typed is opened as typed.
+    const QString suffix = defaultSuffix();
+    setDefaultSuffix(QString());
+    if (!QFileInfo(selectedFiles().value(0)).isFile()) setDefaultSuffix(suffix);
+  }
   const QFileInfo typed(selectedFiles().value(0));
   const QString suffix = "." + defaultSuffix();
-  if (!typed.exists() && typed.fileName().endsWith(suffix, Qt::CaseInsensitive)) {
+  if (!defaultSuffix().isEmpty() && !typed.exists() &&
+      typed.fileName().endsWith(suffix, Qt::CaseInsensitive)) {
     const QString stem = typed.fileName().chopped(suffix.size());
     for (const QString& name : typed.dir().entryList(QDir::Files | QDir::Hidden)) {
       if (name.size() == typed.fileName().size() && name.startsWith(stem) &&
@@ -86,19 +126,19 @@ KolvoFileChooser::KolvoFileChooser(QFileDialog::AcceptMode mode, const QString& 
                                    const QString& proposed)
     : mode_(mode), filter_(filter), last_(proposed) {}
 
-QString KolvoFileChooser::Choose(QWidget* parent) {
+std::string KolvoFileChooser::Choose(QWidget* parent) {
   KolvoFileDialog dialog(parent, mode_, filter_);
   if (!folder_.isEmpty()) dialog.setDirectory(folder_);
   if (!last_.isEmpty()) dialog.selectFile(last_);
   const bool chosen = dialog.exec() == QDialog::Accepted;
   folder_ = dialog.directory().absolutePath();
-  if (!chosen) return QString();
+  if (!chosen) return std::string();
   last_ = dialog.selectedFiles().value(0);
-  return last_;
+  return SystemName(last_);
 }
 
-void KolvoFileChooser::Remember(const QString& path) {
-  const QFileInfo file(path);
+void KolvoFileChooser::Remember(const std::string& path) {
+  const QFileInfo file(ShownName(path));
   last_ = file.absoluteFilePath();
   folder_ = file.absolutePath();
 }

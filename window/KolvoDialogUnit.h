@@ -1,13 +1,23 @@
 #pragma once
 
 #include <QFileDialog>
+#include <string>
+
+// The name of a file as the system spells it, for a name as Qt shows it. Qt
+// shows a name that is no UTF-8 with stand-ins (U+FFFD) for its bytes and
+// cannot give it back; such a name is found again in its folder by how Qt
+// shows it.
+std::string SystemName(const QString& path);
+// The name of a file as Qt shows it.
+QString ShownName(const std::string& path);
 
 // Qt's own file dialog, set up as the window needs it: a name typed without an
-// extension gets ".TXT"; and where no such file exists but one whose extension
-// differs only in case does ("kurse" typed, "kurse.txt" present), that file is
-// the one chosen, on a file system that tells the cases apart as everywhere
-// else. Its file list shows dates and sizes in the program's German, in
-// columns as wide as what they show.
+// extension gets ".TXT", unless a file of that name exists and is to be opened
+// (exports from a Mac often have no extension); and where no such file exists
+// but one whose extension differs only in case does ("kurse" typed,
+// "kurse.txt" present), that file is the one chosen, on a file system that
+// tells the cases apart as everywhere else. Its file list shows dates and sizes in the program's
+// German, in columns as wide as what they show.
 class KolvoFileDialog : public QFileDialog {
   Q_OBJECT
 
@@ -30,12 +40,12 @@ class KolvoFileChooser {
                    const QString& proposed = QString());
 
   // Shows the dialog modally over `parent`, proposing the file chosen last in
-  // the folder visited last; the full path of the chosen file, or an empty
-  // text when the user cancelled.
-  QString Choose(QWidget* parent);
+  // the folder visited last; the full path of the chosen file as the system
+  // spells it, or an empty text when the user cancelled.
+  std::string Choose(QWidget* parent);
   // Takes `path` as if it had been chosen: the dialog proposes it next time,
   // in its folder.
-  void Remember(const QString& path);
+  void Remember(const std::string& path);
 
  private:
   QFileDialog::AcceptMode mode_;

@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <climits>
+#include <filesystem>
 
 #include "KolvoDialogUnit.h"
 #include "KolvoWandlerUnit.h"
@@ -36,14 +37,23 @@ void Show(QLabel* label, const QString& text) {
   label->repaint();
 }
 
-QString FileNameOnly(const QString& path) { return QFileInfo(path).fileName(); }
+QString FileNameOnly(const std::string& path) { return QFileInfo(ShownName(path)).fileName(); }
 
-// The one file that a drag carries, or an empty text when it carries anything
-// else: text, several files, a folder, something that is no local file.
-QString OneFile(const QMimeData* data) {
-  if (data == nullptr || data->urls().size() != 1) return QString();
-  const QString path = data->urls().front().toLocalFile();
-  if (path.isEmpty() || QFileInfo(path).isDir()) return QString();
+// The one file that a drag carries, as the system spells its name, or an
+// empty text when it carries anything else: text, several files, a folder,
+// something that is no local file.
+std::string OneFile(const QMimeData* data) {
+  if (data == nullptr || data->urls().size() != 1) return std::string();
+  const QUrl url = data->urls().front();
+  if (!url.isLocalFile()) return std::string();
+#ifdef Q_OS_WIN
+  const std::string path = url.toLocalFile().toStdString();
+#else
+  // The address carries the name's bytes, also those that are no UTF-8.
+  const std::string path =
+      QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+#endif
+  if (path.empty() || std::filesystem::is_directory(path)) return std::string();
   return path;
 }
 
@@ -158,12 +168,15 @@ void TKolvoForm::Guarded(const std::function<void()>& work) {
   try {
     work();
   } catch (const std::exception& error) {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
-                    QString::fromStdString(WithFullStop(UserMessage(error))), QMessageBox::Ok,
-                    this);
-    KeepCaptionWhole(box);
-    box.exec();
+    ShowMessage(QMessageBox::Critical, UserMessage(error));
   }
+}
+
+void TKolvoForm::ShowMessage(QMessageBox::Icon icon, const std::string& message) {
+  QMessageBox box(icon, QApplication::applicationName(),
+                  QString::fromStdString(WithFullStop(message)), QMessageBox::Ok, this);
+  KeepCaptionWhole(box);
+  box.exec();
 }
 
 void TKolvoForm::OeffnenButtonClick() {
@@ -174,7 +187,7 @@ void TKolvoForm::OeffnenButtonClick() {
   });
 }
 
-void TKolvoForm::OeffnenMit(const QString& datei) {
+void TKolvoForm::OeffnenMit(const std::string& datei) {
   OpenDialog.Remember(datei);
   Guarded([this, datei] {
     DateiLesen(datei);
@@ -184,12 +197,12 @@ void TKolvoForm::OeffnenMit(const QString& datei) {
 }
 
 void TKolvoForm::dragEnterEvent(QDragEnterEvent* event) {
-  if (!OneFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!OneFile(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
 void TKolvoForm::dropEvent(QDropEvent* event) {
-  const QString datei = OneFile(event->mimeData());
-  if (datei.isEmpty()) return;
+  const std::string datei = OneFile(event->mimeData());
+  if (datei.empty()) return;
   event->acceptProposedAction();
   // The dragging program waits until the drop returns; the file is read once
   // it has, as after a click.
@@ -214,23 +227,23 @@ void TKolvoForm::SichernButtonClick() {
 
 void TKolvoForm::BeendenButtonClick() { close(); }
 
-QString TKolvoForm::ChooseFile(KolvoFileChooser& dialog) {
-  const QString name = dialog.Choose(this);
-  if (!name.isEmpty()) ShowUncovered();
+std::string TKolvoForm::ChooseFile(KolvoFileChooser& dialog) {
+  const std::string name = dialog.Choose(this);
+  if (!name.empty()) ShowUncovered();
   return name;
 }
 
 void TKolvoForm::DateiOeffnen() {
-  const QString name = ChooseFile(OpenDialog);
-  if (!name.isEmpty()) DateiLesen(name);
+  const std::string name = ChooseFile(OpenDialog);
+  if (!name.empty()) DateiLesen(name);
 }
 
-void TKolvoForm::DateiLesen(const QString& name) {
+void TKolvoForm::DateiLesen(const std::string& name) {
   ui.ImpFeld->setText(FileNameOnly(name));
   Puffer.reset();
-  Puffer = std::make_unique<TBuffer>(name.toStdString(), TBuffer::Mode::Read);
+  Puffer = std::make_unique<TBuffer>(name, TBuffer::Mode::ReadWithoutWaiting);
   Puffer->SetUmlaute(ui.WandelCheck->isChecked());
-  importDatei_ = name.toStdString();
+  importDatei_ = name;
 
   const std::int64_t kilobytes = Puffer->Size() / 1024;
   ui.ImpMaxFeld->setText(QString::number(kilobytes));
@@ -269,21 +282,23 @@ void TKolvoForm::KurseWandeln() {
 }
 
 void TKolvoForm::DateiSichern() {
-  const QString name = ChooseFile(SaveDialog);
-  if (name.isEmpty()) return;
+  const std::string name = ChooseFile(SaveDialog);
+  if (name.empty()) return;
   ui.ExpFeld->setText(FileNameOnly(name));
   Puffer.reset();
   // Saving over the file the courses came from would destroy it.
-  PruefeExportDatei(importDatei_, name.toStdString());
-  Puffer = std::make_unique<TBuffer>(name.toStdString(), TBuffer::Mode::Create);
+  PruefeExportDatei(importDatei_, name);
+  Puffer = std::make_unique<TBuffer>(name, TBuffer::Mode::Create);
   exportIndex_ = 0;
   frame_.Restart();
   {
     const auto zuletzt = qScopeGuard([this] { Show(ui.ExpBar, exportIndex_); });
     KurseSchreiben(*Puffer, KursListe, *this);
   }
-  Puffer->Commit();  // only a complete export replaces the file
+  const std::string warnung = Puffer->Commit();  // only a complete export replaces the file
   Show(ui.ExpBar, static_cast<std::int64_t>(KursListe.size()));
+  // The save happened: a warning of it is no failure.
+  if (!warnung.empty()) ShowMessage(QMessageBox::Warning, warnung);
 }
 
 void TKolvoForm::ShowProgress(QProgressBar* bar, std::int64_t value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -27,7 +28,8 @@ class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceive
   // Runs the open step with `datei` as if it had been chosen in the open
   // dialog: for a file dropped on the window, or on the program's icon, which
   // starts the program with the file ("Öffnen mit").
-  void OeffnenMit(const QString& datei);
+  // `datei` as the system spells it.
+  void OeffnenMit(const std::string& datei);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -52,16 +54,19 @@ class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceive
 
   // Shows `dialog`; the file chosen, once the window shows again what the
   // dialog covered, or an empty text when the user cancelled.
-  QString ChooseFile(KolvoFileChooser& dialog);
+  std::string ChooseFile(KolvoFileChooser& dialog);
   void DateiOeffnen();
-  // Opens `datei`, shows its name and size, and reads its courses.
-  void DateiLesen(const QString& datei);
+  // Opens `datei`, shows its name and size, and reads its courses. A pipe is
+  // not waited for: the window must never hang on a file.
+  void DateiLesen(const std::string& datei);
   void KurseWandeln();
   void DateiSichern();
 
   // Runs one handler's work; a failure ends it there and is shown in the
   // program's error box, and the window goes on with the state it left.
   void Guarded(const std::function<void()>& work);
+  // The program's message box, captioned with its title, with one button.
+  void ShowMessage(QMessageBox::Icon icon, const std::string& message);
 
   // ImportReceiver
   void ImportFortschritt(std::int64_t position) override;

@@ -26,11 +26,16 @@ int main(int argc, char* argv[]) {
   TKolvoForm KolvoForm;
   KolvoForm.show();
   // A file dropped on the program's icon, or opened with the program, comes
-  // as its one argument and is opened once the window is there.
-  const QStringList dateien = QApplication::arguments().mid(1);
-  if (dateien.size() == 1) {
-    QTimer::singleShot(0, &KolvoForm,
-                       [&KolvoForm, datei = dateien.front()] { KolvoForm.OeffnenMit(datei); });
+  // as its one argument and is opened once the window is there. What Qt left
+  // of the arguments, as the system spelt them (on Windows, as UTF-8).
+#ifdef Q_OS_WIN
+  const QStringList rest = QApplication::arguments().mid(1);
+  const std::string datei = rest.size() == 1 ? rest.front().toStdString() : std::string();
+#else
+  const std::string datei = argc == 2 ? std::string(argv[1]) : std::string();
+#endif
+  if (!datei.empty()) {
+    QTimer::singleShot(0, &KolvoForm, [&KolvoForm, datei] { KolvoForm.OeffnenMit(datei); });
   }
   return application->exec();
 }
