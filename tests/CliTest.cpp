@@ -229,6 +229,71 @@ TEST(KolvoWandeln, APipeIsDecidedOnItsFirstMebibyte) {
   EXPECT_EQ(Wandle({dir / "utf8.txt", dir / "export.txt"}).exitCode, 0);
 }
 
+// An export that is a pipe by name is written in place, as standard output
+// is: bash's >(...), and /dev/stdout when that is a pipe.
+TEST(KolvoWandeln, APipeByNameTakesTheExport) {
+  TempDir dir;
+  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  const std::string befehl = "'" + std::string(KOLVO_WANDELN) + "' '" + dir / "kurse.txt" +
+                             "' >(cat > '" + dir / "aus-rohr.txt" + "'); wait";
+  EXPECT_EQ(std::system(("bash -c \"" + befehl + "\" >/dev/null").c_str()), 0);
+  EXPECT_EQ(ReadFile(dir / "aus-rohr.txt"), ReadFile(kBeispielExport));
+
+  const ProgramRun stdout = Wandle({dir / "kurse.txt", "/dev/stdout"});
+  EXPECT_EQ(stdout.exitCode, 0) << stdout.err;
+  EXPECT_EQ(stdout.out.substr(0, ReadFile(kBeispielExport).size()), ReadFile(kBeispielExport));
+}
+
+// The line after a save names the folder where the export really is, after
+// every link and "..".
+TEST(KolvoWandeln, TheSuccessMessageNamesTheRealFolder) {
+  TempDir dir;
+  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  std::filesystem::create_directories(dir / "weit/weg");
+  std::filesystem::create_directory_symlink(dir / "weit/weg", dir / "kurz");
+  const ProgramRun lauf = Wandle({dir / "kurse.txt", dir / "kurz/../export.txt"});
+  EXPECT_EQ(lauf.exitCode, 0) << lauf.err;
+  EXPECT_EQ(lauf.out, "6 Kurse gewandelt und gesichert in " + dir / "weit/export.txt" + "\n");
+  EXPECT_TRUE(Exists(dir / "weit/export.txt"));
+}
+
+// Whatever number of files it may hold open, the converter either saves or
+// says it did not; a failure never comes after the export was replaced.
+TEST(KolvoWandeln, TooFewFilesFailBeforeTheExportIsReplaced) {
+  TempDir dir;
+  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  for (unsigned long long grenze = 4; grenze <= 12; ++grenze) {
+    SCOPED_TRACE("limit " + std::to_string(grenze));
+    WriteFile(dir / "export.txt", "alt");
+    const ProgramRun lauf =
+        Wandle({dir / "kurse.txt", dir / "export.txt"}, {.openFileLimit = grenze});
+    if (lauf.exitCode == 0) {
+      EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kBeispielExport));
+    } else {
+      EXPECT_EQ(lauf.exitCode, 1);
+      EXPECT_NE(lauf.err.find("zu viele Dateien geöffnet"), std::string::npos) << lauf.err;
+      EXPECT_EQ(ReadFile(dir / "export.txt"), "alt");
+    }
+    EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
+  }
+}
+
+// Files of the system's own say nothing true of their length: refused.
+TEST(KolvoWandeln, FilesOfTheSystemsOwnAreRefused) {
+  TempDir dir;
+  for (const std::string datei :
+       {"/sys/kernel/mm/transparent_hugepage/enabled", "/proc/self/status", "/sys/power/state"}) {
+    if (!Exists(datei)) continue;
+    SCOPED_TRACE(datei);
+    const ProgramRun lauf = Wandle({datei, dir / "export.txt"});
+    EXPECT_EQ(lauf.exitCode, 1);
+    EXPECT_EQ(lauf.err, "Datei " + datei +
+                            " kann nicht geöffnet werden. Der Name bezeichnet keine gewöhnliche "
+                            "Datei.\n");
+  }
+  EXPECT_EQ(dir.Listing(), "");
+}
+
 TEST(KolvoWandeln, AnOutputPipeClosedEarlyIsAWriteError) {
   std::string gross;
   for (int i = 0; i < 20000; ++i) gross += std::to_string(i) + "\t\t2\t\t\t\t\t\t05a\r";

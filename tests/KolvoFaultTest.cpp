@@ -4,7 +4,10 @@
 // lost or left behind.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -90,6 +96,29 @@ TEST(Faults, AReadFailingAtEveryByteKeepsTheCoursesReadBeforeIt) {
   EXPECT_EQ(CoursesAndEnd(Output(probe + import)).second, "OK\n");
 }
 
+// The export has taken the earlier one's place when its folder fails to
+// record that on the disk: the save happened, and a warning says what may be
+// lost at a power cut.
+TEST(Faults, AFolderThatCannotBeSyncedIsAWarningAfterTheSave) {
+  if (!Have("strace")) GTEST_SKIP() << "strace fehlt";
+  TempDir dir;
+  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  WriteFile(dir / "export.txt", "alt");
+  // The first fsync puts the export's bytes on the disk, the second the
+  // folder's new name.
+  const std::string ausgabe = Output(
+      "ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -e trace=fsync "
+      "-e inject=fsync:error=EIO:when=2 " +
+      std::string(KOLVO_WANDELN) + " " + dir / "kurse.txt" + " " + dir / "export.txt" +
+      " 2>&1; echo $?");
+  EXPECT_EQ(ausgabe, "Warnung: Die Exportdatei " + dir / "export.txt" +
+                         " ist gesichert, doch ihr Ordner konnte nicht sofort auf den "
+                         "Datenträger geschrieben werden. Ein-/Ausgabefehler auf dem "
+                         "Datenträger.\n6 Kurse gewandelt und gesichert in " +
+                         dir / "export.txt" + "\n0\n");
+  EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kBeispielExport));
+}
+
 // kolvo-wandeln with a limit on the size of the files it may write.
 ProgramRun Wandle(const std::string& import, const std::string& export_,
                   std::optional<unsigned long long> grenze = std::nullopt) {
@@ -156,9 +185,22 @@ TEST(Faults, AFullDiskLeavesTheEarlierExport) {
             "vorhanden.\n1\nalt\nexport.txt\ngleich\n");
 }
 
+// Runs `body` in a child process with a mount namespace of its own: what it
+// mounts only it and its children see, and no mount outlives the test,
+// however the test ends. Returns what `body` returns.
+std::string InOwnMountNamespace(const std::function<std::string()>& body) {
+  return InChild([&] {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return std::string("kein eigener Namensraum");
+    return body();
+  });
+}
+
 // A USB stick's file system, FAT or exFAT, made in an image file in the
 // test's folder and mounted there through FUSE, without a kernel driver.
 // (exfat-fuse, run as root, wants a block device: the image's loop device.)
+// Made only in a mount namespace of the test's own.
 class UsbStick {
  public:
   UsbStick(const TempDir& dir, const std::string& art) : folder_(dir / art) {
@@ -175,19 +217,36 @@ class UsbStick {
     }
     mounted_ = std::system(((fat ? "fusefat -o rw+ " + bild : "mount.exfat-fuse " + geraet_) + " " +
                             folder_ + " >/dev/null 2>&1")
-                               .c_str()) == 0;
+                               .c_str()) == 0 &&
+               Output("findmnt -n -o TARGET " + folder_) == folder_ + "\n";
   }
   ~UsbStick() {
     if (mounted_) (void)!std::system(("umount " + folder_).c_str());
     if (!geraet_.empty()) (void)!std::system(("losetup -d " + geraet_).c_str());
   }
   bool Mounted() const { return mounted_; }
-  const std::string& Folder() const { return folder_; }
+  std::string operator/(const std::string& name) const { return folder_ + "/" + name; }
+  // The names on the stick, leftovers of a save shown as "<temporary>".
   std::string Listing() const {
-    std::string names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_))
-      names += entry.path().filename().string() + " ";
-    return names;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      const std::string name = entry.path().filename().string();
+      names.push_back(name.find(".kolvo-") != std::string::npos ? "<temporary>" : name);
+    }
+    std::sort(names.begin(), names.end());
+    std::string listing;
+    for (const auto& name : names) listing += name + " ";
+    return listing;
+  }
+  // Fills the stick up to `left` free bytes.
+  void Fill(std::uint64_t left) const {
+    struct statvfs space;
+    if (statvfs(folder_.c_str(), &space) != 0) return;
+    std::uint64_t fill = space.f_bavail * space.f_frsize - left;
+    std::ofstream voll(folder_ + "/VOLL.BIN", std::ios::binary);
+    const std::string block(1 << 16, 'v');
+    for (; fill >= block.size(); fill -= block.size()) voll << block;
+    voll << block.substr(0, fill);
   }
 
  private:
@@ -196,43 +255,100 @@ class UsbStick {
   bool mounted_ = false;
 };
 
-// On a USB stick, whose file system has no Unix owners and modes: a new
-// export, one that replaces an earlier export, and one interrupted by Ctrl+C
-// or Ctrl+\ each leave the export, the earlier one, or nothing more.
-TEST(Faults, AUsbStickTakesTheExport) {
+// On a USB stick, whose file system has no Unix owners and modes and ignores
+// case: a new export, one that replaces an earlier export, one that a signal
+// ends, one killed and the save after it, an export that names the import in
+// another case, a stick that is full. Each leaves the export, the earlier one,
+// or nothing more; the import is never lost.
+TEST(Faults, AUsbStickTakesTheExportAndKeepsTheImport) {
   if (geteuid() != 0 || !Have("fusefat") || !Have("mount.exfat-fuse") || !Have("mkfs.exfat"))
     GTEST_SKIP() << "braucht root, fusefat, exfat-fuse und exfatprogs";
   TempDir dir;
   WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  const std::string beispiel = ReadFile(kBeispiel), erwartet = ReadFile(kBeispielExport);
   std::string gross;  // far more than a pipe holds, so that all of it was read
   for (int i = 0; i < 50000; ++i) gross += std::to_string(i) + "\t\t2\t$GK$\tSchm\t\tD\t\t05a\t\r";
+  const int signale[] = {SIGINT,  SIGQUIT, SIGTERM,   SIGHUP, SIGUSR1,
+                         SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
+
   for (const char* art : {"vfat", "exfat"}) {
     SCOPED_TRACE(art);
-    const UsbStick stick(dir, art);
-    ASSERT_TRUE(stick.Mounted());
-    const std::string export_ = stick.Folder() + "/KOLVO.TXT";
+    // What happens on the stick, a line each: how kolvo-wandeln ended and what
+    // it said, whether the export is the new one or the earlier, and what
+    // the stick holds.
+    const std::string protokoll = InOwnMountNamespace([&] {
+      const UsbStick stick(dir, art);
+      if (!stick.Mounted()) return std::string("nicht eingehängt");
+      std::string p;
+      const auto lauf = [&](const std::string& was, const ProgramRun& r, const std::string& datei) {
+        const std::string inhalt = ReadFile(datei);
+        p += was + ": " + std::to_string(r.exitCode) + " " + r.err +
+             (inhalt == erwartet ? "neu"
+              : inhalt == "alt"  ? "alt"
+                                 : "anders") +
+             " | " + stick.Listing() + "\n";
+      };
+      lauf("neu", Wandle(dir / "kurse.txt", stick / "KOLVO.TXT"), stick / "KOLVO.TXT");
+      // (fusefat leaves a file that is opened to be emptied as it was.)
+      const auto alt = [&] {
+        std::filesystem::remove(stick / "KOLVO.TXT");
+        WriteFile(stick / "KOLVO.TXT", "alt");
+      };
+      alt();
+      lauf("ersetzt", Wandle(dir / "kurse.txt", stick / "KOLVO.TXT"), stick / "KOLVO.TXT");
+      for (const int signal : signale) {
+        alt();
+        lauf(strsignal(signal),
+             RunProgram(KOLVO_WANDELN, {"-", stick / "KOLVO.TXT"},
+                        {.input = gross, .signal = signal}),
+             stick / "KOLVO.TXT");
+      }
+      alt();
+      lauf("getötet",
+           RunProgram(KOLVO_WANDELN, {"-", stick / "KOLVO.TXT"},
+                      {.input = gross, .signal = SIGKILL}),
+           stick / "KOLVO.TXT");
+      lauf("danach", Wandle(dir / "kurse.txt", stick / "ANDERE.TXT"), stick / "ANDERE.TXT");
 
-    const ProgramRun neu = Wandle(dir / "kurse.txt", export_);
-    EXPECT_EQ(neu.exitCode, 0) << neu.err;
-    EXPECT_EQ(ReadFile(export_), ReadFile(kBeispielExport));
+      // The import on the stick, and exports that name it in another case.
+      WriteFile(stick / "Kurse.txt", beispiel);
+      for (const auto& [import, export_] :
+           std::vector<std::pair<std::string, std::string>>{{"Kurse.txt", "KURSE.TXT"},
+                                                            {"Kurse.txt", "kurse.txt"},
+                                                            {"Kurse.txt", "Kurse.TXT"},
+                                                            {"KURSE.TXT", "Kurse.txt"}}) {
+        const ProgramRun r = Wandle(stick / import, stick / export_);
+        const std::size_t grund = r.err.rfind(". ");  // the cause, after the file's name
+        p +=
+            import + " nach " + export_ + ": " + std::to_string(r.exitCode) + " " +
+            (grund == std::string::npos ? r.err : r.err.substr(grund + 2)) +
+            (ReadFile(stick / "Kurse.txt") == beispiel ? "Import unverändert" : "Import verloren") +
+            "\n";
+      }
 
-    // (fusefat leaves a file that is opened to be emptied as it was.)
-    std::filesystem::remove(export_);
-    WriteFile(export_, "alt");
-    const ProgramRun ersetzt = Wandle(dir / "kurse.txt", export_);
-    EXPECT_EQ(ersetzt.exitCode, 0) << ersetzt.err;
-    EXPECT_EQ(ReadFile(export_), ReadFile(kBeispielExport));
-    EXPECT_EQ(stick.Listing(), "KOLVO.TXT ");
-
-    for (const int signal : {SIGINT, SIGQUIT}) {
-      std::filesystem::remove(export_);
-      WriteFile(export_, "alt");
-      const ProgramRun unterbrochen =
-          RunProgram(KOLVO_WANDELN, {"-", export_}, {.input = gross, .signal = signal});
-      EXPECT_EQ(unterbrochen.exitCode, 128 + signal);
-      EXPECT_EQ(ReadFile(export_), "alt");
-      EXPECT_EQ(stick.Listing(), "KOLVO.TXT ");
-    }
+      std::filesystem::remove(stick / "ANDERE.TXT");
+      std::filesystem::remove(stick / "Kurse.txt");
+      alt();
+      stick.Fill(200000);
+      WriteFile(dir / "gross.txt", gross);
+      lauf("voll", Wandle(dir / "gross.txt", stick / "KOLVO.TXT"), stick / "KOLVO.TXT");
+      return p;
+    });
+    std::string soll = "neu: 0 neu | KOLVO.TXT \nersetzt: 0 neu | KOLVO.TXT \n";
+    for (const int signal : signale)
+      soll += std::string(strsignal(signal)) + ": " + std::to_string(128 + signal) +
+              " alt | KOLVO.TXT \n";
+    soll +=
+        "getötet: 137 alt | <temporary> KOLVO.TXT \n"
+        "danach: 0 neu | ANDERE.TXT KOLVO.TXT \n";
+    for (const char* paar : {"Kurse.txt nach KURSE.TXT", "Kurse.txt nach kurse.txt",
+                             "Kurse.txt nach Kurse.TXT", "KURSE.TXT nach Kurse.txt"})
+      soll += std::string(paar) +
+              ": 1 Die Exportdatei wäre die Importdatei selbst.\nImport unverändert\n";
+    soll +=
+        "voll: 1 Stream-Schreibfehler. Auf dem Datenträger ist nicht genügend Speicherplatz "
+        "vorhanden.\nalt | KOLVO.TXT VOLL.BIN \n";
+    EXPECT_EQ(protokoll, soll);
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -491,6 +493,94 @@ TEST_F(KolvoWindow, ADroppedFileIsOpened) {
             "Kolvo 2014|critical|OK,|Die Datei " + dir / "leer.txt" + " ist keine Textdatei.");
   EXPECT_EQ(Text("ImpFeld"), "leer.txt");
   EXPECT_EQ(Buttons(), "1111");  // as before the drop
+}
+
+#ifndef _WIN32
+// A pipe that nobody writes to would hang the window: it is refused at once,
+// chosen, dropped or given at the start, and the window goes on.
+TEST_F(KolvoWindow, APipeWithoutAWriterIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo((dir / "rohr").c_str(), 0600), 0);
+  const std::string meldung = "Kolvo 2014|critical|OK,|Datei " + dir / "rohr" +
+                              " kann nicht geöffnet werden. Die Datei ist eine Pipe, in die kein "
+                              "Programm schreibt.";
+  Choose(dir.path(), "rohr");
+  Answer();
+  Button("OeffnenButton")->click();
+  Answer();
+  form->OeffnenMit(dir / "rohr");
+  ASSERT_EQ(boxes, (std::vector<std::string>{meldung, meldung}));
+  EXPECT_EQ(Text("ImpFeld"), "rohr");
+  EXPECT_EQ(Buttons(), "1001");
+
+  // With a writer, the pipe is read to its end.
+  const pid_t schreiber = fork();
+  if (schreiber == 0) {
+    WriteFile(dir / "rohr", ReadFile(kBeispiel));
+    _exit(0);
+  }
+  // The writer's open waits for a reader, so the writer is there before the
+  // window opens the pipe only once it has begun to wait.
+  for (int i = 0; i < 100; ++i) {
+    const std::string zustand = ReadFile("/proc/" + std::to_string(schreiber) + "/wchan");
+    if (zustand.find("fifo") != std::string::npos || zustand.find("pipe") != std::string::npos)
+      break;
+    usleep(10000);
+  }
+  form->OeffnenMit(dir / "rohr");
+  waitpid(schreiber, nullptr, 0);
+  EXPECT_EQ(Text("WandMaxFeld"), "6");
+  EXPECT_EQ(Buttons(), "1101");
+}
+
+// Qt shows a name that is no UTF-8 with stand-ins for its bytes; the window
+// opens the file all the same, chosen, dropped or given at the start.
+TEST_F(KolvoWindow, ANameThatIsNoUtf8Opens) {
+  const std::string name = "Kurse f\xFCr Sch\xFCler.txt";  // Latin-1, as an old Mac wrote it
+  WriteFile(dir / name, ReadFile(kBeispiel));
+  const QString gezeigt = QFile::decodeName(QByteArray::fromStdString(name));
+  ASSERT_TRUE(gezeigt.contains(QChar::ReplacementCharacter));
+
+  Choose(dir.path(), gezeigt.toStdString());
+  Button("OeffnenButton")->click();
+  EXPECT_EQ(Text("ImpFeld"), gezeigt.toStdString());
+  EXPECT_EQ(Text("WandMaxFeld"), "6");
+  EXPECT_TRUE(Held(dir / name));
+
+  Convert();
+  form->OeffnenMit(dir / name);
+  EXPECT_EQ(Buttons(), "1101");
+  EXPECT_TRUE(Held(dir / name));
+  Convert();
+
+  QMimeData data;
+  data.setUrls(
+      {QUrl("file://" +
+            QString::fromLatin1(QByteArray::fromStdString(dir / name).toPercentEncoding("/")))});
+  QDragEnterEvent enter(QPoint(150, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(150, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.get(), &drop);
+  QApplication::processEvents();
+  EXPECT_TRUE(Held(dir / name));
+  EXPECT_EQ(Buttons(), "1101");
+}
+#endif
+
+// Exports from a Mac often have no extension: a name typed without one opens
+// the file of that name where it exists; only a name that names no file gets
+// ".TXT".
+TEST_F(KolvoWindow, AFileWithoutAnExtensionOpensAsTyped) {
+  WriteFile(dir / "kursdatei", ReadFile(kBeispiel));
+  WriteFile(dir / "andere.TXT", ReadFile(kBeispiel));
+  Open(dir.path(), "kursdatei");
+  EXPECT_EQ(Text("ImpFeld"), "kursdatei");
+  EXPECT_EQ(Text("WandMaxFeld"), "6");
+  Open(dir.path(), "andere");
+  EXPECT_EQ(Text("ImpFeld"), "andere.TXT");
+  Convert();
+  Save(dir.path(), "export");
+  EXPECT_EQ(ReadFile(dir / "export.TXT"), ReadFile(kBeispielExport));
 }
 
 TEST_F(KolvoWindow, AFailedSaveLeavesTheEarlierExport) {

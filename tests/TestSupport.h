@@ -53,6 +53,7 @@ struct RunOptions {
   std::optional<unsigned long long> memoryLimit;
   // Its stack, which is also what a new thread's stack takes.
   std::optional<unsigned long long> stackLimit;
+  std::optional<unsigned long long> openFileLimit;  // descriptors it may hold
   int signal = 0;            // sent to it once it has been given all of `input`
   std::vector<int> ignored;  // signals it starts with ignored, as under nohup
   std::string folder;        // its working folder, where not the test's

@@ -42,7 +42,8 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   if (child == 0) {
     for (const auto& [resource, limit] :
          {std::pair{RLIMIT_FSIZE, options.fileLimit}, std::pair{RLIMIT_AS, options.memoryLimit},
-          std::pair{RLIMIT_STACK, options.stackLimit}}) {
+          std::pair{RLIMIT_STACK, options.stackLimit},
+          std::pair{RLIMIT_NOFILE, options.openFileLimit}}) {
       if (!limit) continue;
       const rlimit grenze{*limit, *limit};
       setrlimit(resource, &grenze);

@@ -93,7 +93,8 @@ void KolvoFileDialog::accept() {
     // A file that exists as typed is opened as typed.
     const QString suffix = defaultSuffix();
     setDefaultSuffix(QString());
-    if (!QFileInfo(selectedFiles().value(0)).isFile()) setDefaultSuffix(suffix);
+    const QFileInfo asTyped(selectedFiles().value(0));
+    if (!asTyped.exists() || asTyped.isDir()) setDefaultSuffix(suffix);
   }
   const QFileInfo typed(selectedFiles().value(0));
   const QString suffix = "." + defaultSuffix();
