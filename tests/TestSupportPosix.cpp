@@ -55,7 +55,9 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
-    for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    // Nothing of the test's own goes with it, so that a limit on open files
+    // counts the program's files alone.
+    close_range(3, ~0U, 0);
     if (options.closedInput) close(0);
     if (options.closedOutput) close(1);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
