@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ std::vector<std::string> Arguments(int, char*[]) {
   SetConsoleOutputCP(CP_UTF8);
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (argv == nullptr) throw std::runtime_error("Die Befehlszeile kann nicht gelesen werden");
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) {
     const int length = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);

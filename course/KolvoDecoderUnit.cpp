@@ -1,7 +1,9 @@
 #include "KolvoDecoderUnit.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -291,12 +293,13 @@ void ImportDecoder::Put(char32_t character) {
 }
 
 bool ImportDecoder::Gather(std::string_view& bytes, std::size_t count) {
-  while (pendingCount_ < count) {
-    if (bytes.empty()) return false;
-    pending_[pendingCount_++] = static_cast<std::uint8_t>(bytes[0]);
-    bytes.remove_prefix(1);
-  }
-  return true;
+  assert(count <= std::size(pending_));  // a character has at most four bytes
+  if (pendingCount_ >= count) return true;
+  const std::size_t taken = std::min(count - pendingCount_, bytes.size());
+  std::memcpy(pending_ + pendingCount_, bytes.data(), std::min(taken, std::size(pending_)));
+  pendingCount_ += taken;
+  bytes.remove_prefix(taken);
+  return pendingCount_ == count;
 }
 
 ImportDecoder::Piece ImportDecoder::Text(Problem problem) {

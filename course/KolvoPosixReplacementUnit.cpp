@@ -18,13 +18,9 @@
 #include "KolvoPosixPathUnit.h"
 #include "KolvoPosixSignalUnit.h"
 #include "KolvoPosixStreamUnit.h"
+#include "KolvoTemporaryNameUnit.h"
 
 namespace {
-
-constexpr char kMark[] = ".kolvo-";
-constexpr std::size_t kMarkLength = sizeof kMark - 1;
-constexpr std::size_t kRandomLength = 8;
-constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
 // Copies the extended attributes (ACLs among them) where the file system has
 // them; a file system without them, or an attribute that may not be set here,
@@ -89,25 +85,14 @@ int InPlace(UniqueFd fd, std::unique_ptr<OutputFile>& file) {
   return 0;
 }
 
-}  // namespace
-
-std::string TemporaryName(const std::string& target) {
+// A temporary name beside `target`, drawn from the system's randomness.
+std::string NewTemporaryName(const std::string& target) {
   std::uint64_t random = 0;
   if (getrandom(&random, sizeof random, 0) != sizeof random) random ^= getpid();
-  std::string suffix = kMark;
-  for (std::size_t i = 0; i < kRandomLength; ++i, random /= 36) suffix += kDigits[random % 36];
-  // A target name near the length limit gets a shorter one.
-  if (target.size() + 1 + suffix.size() > NAME_MAX) return suffix;
-  return "." + target + suffix;
+  return TemporaryName(target, random);
 }
 
-bool IsTemporaryName(const std::string& name) {
-  const std::size_t length = kMarkLength + kRandomLength;
-  if (name.size() < length || name[0] != '.') return false;
-  const std::string_view tail = std::string_view(name).substr(name.size() - length);
-  return tail.starts_with(kMark) &&
-         tail.find_first_not_of(kDigits, kMarkLength) == std::string_view::npos;
-}
+}  // namespace
 
 int CreateExport(const std::string& path, std::unique_ptr<OutputFile>& file) {
   UniqueFd folder, target;
@@ -181,7 +166,7 @@ int Replacement::Prepare() {
 
 int Replacement::CreateNamed() {
   for (int tries = 0; tries < 100; ++tries) {
-    const std::string temp = TemporaryName(name_);
+    const std::string temp = NewTemporaryName(name_);
     // Made and remembered with no signal of this thread in between.
     const SignalsHeld held;
     fd_.reset(openat(folder_.get(), temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
@@ -205,7 +190,7 @@ int Replacement::LinkNamed() {
   // target, since a link cannot take the place of an existing name.
   const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
   for (int tries = 0; tries < 100; ++tries) {
-    const std::string temp = TemporaryName(name_);
+    const std::string temp = NewTemporaryName(name_);
     const SignalsHeld held;
     int error = linkat(AT_FDCWD, self.c_str(), folder_.get(), temp.c_str(), AT_SYMLINK_FOLLOW) == 0
                     ? 0

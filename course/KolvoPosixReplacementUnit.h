@@ -20,7 +20,7 @@ int CreateExport(const std::string& path, std::unique_ptr<OutputFile>& file);
 // Its bytes go to a file without a name where the file system allows it
 // (O_TMPFILE), which not even a power cut leaves behind; elsewhere (a USB
 // stick's FAT, a FUSE or network file system) to a temporary file beside the
-// target, named after it (TemporaryName), locked while it lives and hidden
+// target, named after it (KolvoTemporaryNameUnit), locked while it lives and hidden
 // where the file system can hide it. A signal that ends the program removes
 // it; one that a killed program or a power cut left is removed by the next
 // save into that folder, which finds it unlocked.
@@ -60,9 +60,3 @@ class Replacement final : public OutputFile {
   std::string tempName_;  // the new file's name in folder_ while it has one
   bool hidden_ = false;   // marked hidden on a FAT file system
 };
-
-// A name beside `target` for the temporary file of its replacement, that says
-// whose it is: ".<target>.kolvo-" and eight random letters or digits.
-std::string TemporaryName(const std::string& target);
-// Whether `name` is one that TemporaryName() gives.
-bool IsTemporaryName(const std::string& name);

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <filesystem>
 
@@ -32,5 +35,34 @@ TEST(DateiWandeln, TheImportItselfIsNeverTheExport) {
   }
   EXPECT_EQ(DateiWandeln(import, dir / "export.txt", true).Kurse, 1);
 }
+
+#ifdef _WIN32
+// On Windows the same file has more names still: the short 8.3 name that
+// Windows makes for a long one, and its name in any case (in ASCII letters
+// here, as far as wine folds them).
+TEST(DateiWandeln, TheImportIsKnownByItsShortNameAndInAnyCase) {
+  TempDir dir;
+  const std::string import = dir / "Kurse für Schüler.txt";
+  WriteFile(import, kImport);
+  std::wstring wide(MAX_PATH, L'\0');
+  const int length = MultiByteToWideChar(CP_UTF8, 0, import.c_str(), -1, wide.data(), MAX_PATH);
+  ASSERT_GT(length, 0);
+  std::wstring kurz(MAX_PATH, L'\0');
+  kurz.resize(GetShortPathNameW(wide.c_str(), kurz.data(), MAX_PATH));
+  ASSERT_NE(kurz.find(L'~'), std::wstring::npos);
+  std::string kurzerName(kurz.size() * 3, '\0');
+  kurzerName.resize(WideCharToMultiByte(CP_UTF8, 0, kurz.data(), static_cast<int>(kurz.size()),
+                                        kurzerName.data(), static_cast<int>(kurzerName.size()),
+                                        nullptr, nullptr));
+  for (const std::string& export_ : {kurzerName, dir / "KURSE FüR SCHüLER.TXT"}) {
+    SCOPED_TRACE(export_);
+    EXPECT_NE(MessageOf([&] {
+                DateiWandeln(import, export_, true);
+              }).find("Die Exportdatei wäre die Importdatei selbst"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(import), kImport);
+  }
+}
+#endif
 
 }  // namespace

@@ -1,0 +1,40 @@
+#include "KolvoWindowsImportUnit.h"
+
+#include "KolvoWindowsNameUnit.h"
+#include "KolvoWindowsStreamUnit.h"
+
+int OpenImport(const std::string& path, std::unique_ptr<InputFile>& file) {
+  std::wstring name;
+  if (const int error = SystemName(path, name)) return error;
+  UniqueHandle handle(CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle) return static_cast<int>(GetLastError());
+  switch (GetFileType(handle.get())) {
+    case FILE_TYPE_DISK:
+      break;
+    case FILE_TYPE_CHAR:
+      return CodeOf(Cause::kDevice);
+    default:
+      return CodeOf(Cause::kNotAFile);
+  }
+  file = std::make_unique<ImportFile>(std::move(handle));
+  return 0;
+}
+
+int ImportFile::Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) {
+  return ReadHandle(handle_.get(), data, capacity, count);
+}
+
+int ImportFile::Size(std::int64_t& size) {
+  LARGE_INTEGER length;
+  if (!GetFileSizeEx(handle_.get(), &length)) return static_cast<int>(GetLastError());
+  size = length.QuadPart;
+  return 0;
+}
+
+int ImportFile::Rewind() {
+  LARGE_INTEGER start{};
+  return SetFilePointerEx(handle_.get(), start, nullptr, FILE_BEGIN)
+             ? 0
+             : static_cast<int>(GetLastError());
+}

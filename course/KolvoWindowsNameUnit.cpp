@@ -1,0 +1,93 @@
+#include "KolvoWindowsNameUnit.h"
+
+#include <windows.h>
+
+#include <cwctype>
+
+#include "KolvoFileUnit.h"
+
+namespace {
+
+int LastError() { return static_cast<int>(GetLastError()); }
+
+// Upper case for the ASCII letters, which is all that the device names hold.
+std::wstring AsciiUpper(std::wstring text) {
+  for (wchar_t& c : text) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  }
+  return text;
+}
+
+}  // namespace
+
+int Wide(const std::string& text, std::wstring& wide) {
+  wide.clear();
+  if (text.empty()) return 0;
+  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                         static_cast<int>(text.size()), nullptr, 0);
+  if (length == 0) return ERROR_INVALID_NAME;
+  wide.resize(static_cast<std::size_t>(length));
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                      wide.data(), length);
+  return 0;
+}
+
+std::string Utf8(const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length,
+                      nullptr, nullptr);
+  return text;
+}
+
+int FullName(const std::wstring& wide, std::wstring& full) {
+  if (wide.empty()) return ERROR_FILE_NOT_FOUND;
+  const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return LastError();
+  full.assign(length, L'\0');
+  const DWORD written = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+  if (written == 0 || written >= length) return LastError();
+  full.resize(written);
+  return 0;
+}
+
+bool IsDeviceName(const std::wstring& path) {
+  std::wstring name = path.substr(path.find_last_of(L"\\/:") + 1);
+  // Windows reads "nul.txt", "NUL . .", "nul  .txt" as the device too.
+  name = name.substr(0, name.find(L'.'));
+  while (!name.empty() && (name.back() == L' ' || name.back() == L'.')) name.pop_back();
+  name = AsciiUpper(name);
+  for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"}) {
+    if (name == device) return true;
+  }
+  if (name.size() == 4 && (name.starts_with(L"COM") || name.starts_with(L"LPT"))) {
+    // The digits 1 to 9, and the superscripts that Windows takes for them.
+    const wchar_t digit = name[3];
+    return (digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' ||
+           digit == L'\u00B3';
+  }
+  return false;
+}
+
+int SystemName(const std::string& path, std::wstring& name) {
+  std::wstring wide, full;
+  if (const int error = Wide(path, wide)) return error;
+  if (wide.starts_with(L"\\\\.\\") || wide.starts_with(L"//./") || IsDeviceName(wide))
+    return CodeOf(Cause::kDevice);
+  if (const int error = FullName(wide, full)) return error;
+  if (full.starts_with(L"\\\\.\\") || IsDeviceName(full)) return CodeOf(Cause::kDevice);
+  // A colon stands only after a drive letter, or in the \\?\ prefix itself.
+  const std::size_t start = full.starts_with(L"\\\\?\\") ? 4 : 0;
+  const std::size_t colon = full.find(L':', start + 2);
+  if (colon != std::wstring::npos) return ERROR_INVALID_NAME;
+  if (full.starts_with(L"\\\\?\\")) {
+    name = full;
+  } else if (full.starts_with(L"\\\\")) {
+    name = L"\\\\?\\UNC\\" + full.substr(2);
+  } else {
+    name = L"\\\\?\\" + full;
+  }
+  return 0;
+}
