@@ -24,6 +24,7 @@
 
 #include "KolvoWandlerUnit.h"
 #include "Random.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -147,17 +148,17 @@ int main(int argc, char* argv[]) {
   if (positional.size() > 2) return WrongCall("zu viele Angaben");
   const std::int64_t megabytes = positional.empty() ? 100 : Number(positional[0]);
   if (megabytes < 1) return WrongCall("MEGABYTES muss eine Zahl ab 1 sein");
-  const std::filesystem::path folder = positional.size() > 1
-                                           ? std::filesystem::path(positional[1])
-                                           : std::filesystem::temp_directory_path();
-  const std::string importPath = (folder / "kolvo-bench-import.txt").string();
-  const std::string exportPath = (folder / "kolvo-bench-export.txt").string();
-  const std::string plainPath = (folder / "kolvo-bench-plain.txt").string();
+  const ScratchFolder folder(positional.size() > 1 ? std::filesystem::path(positional[1])
+                                                   : std::filesystem::temp_directory_path());
+  if (folder.path().empty()) return WrongCall("kein Ordner für die Dateien der Messung");
+  const std::string importPath = (folder / "import.txt").string();
+  const std::string exportPath = (folder / "export.txt").string();
+  const std::string plainPath = (folder / "plain.txt").string();
 
   GenerateImport(importPath, megabytes * 1000 * 1000);
   const auto importBytes = static_cast<double>(std::filesystem::file_size(importPath));
   // Once before the measured runs, for the page cache and the course count.
-  const std::int64_t kurse = DateiStromWandeln(importPath, exportPath, true).Kurse;
+  const std::int64_t kurse = DateiStromWandeln(importPath, exportPath, /*umlaute=*/true).Kurse;
   const auto exportBytes = static_cast<double>(std::filesystem::file_size(exportPath));
 
   const auto shell = [](const std::string& command) {
@@ -166,7 +167,7 @@ int main(int argc, char* argv[]) {
       return 127;
     };
   };
-  const std::string keptExport = (folder / "kolvo-bench-kept.txt").string();
+  const std::string keptExport = (folder / "kept.txt").string();
   std::filesystem::copy_file(exportPath, keptExport,
                              std::filesystem::copy_options::overwrite_existing);
   std::vector<Reihe> reihen;
@@ -180,14 +181,14 @@ int main(int argc, char* argv[]) {
                     {}});
   reihen.push_back({"course by course",
                     [&] {
-                      DateiStromWandeln(importPath, exportPath, true);
+                      DateiStromWandeln(importPath, exportPath, /*umlaute=*/true);
                       return 0;
                     },
                     {}});
   if (!nurStrom) {
     reihen.push_back({"list path",
                       [&] {
-                        DateiWandeln(importPath, exportPath, true);
+                        DateiWandeln(importPath, exportPath, /*umlaute=*/true);
                         return 0;
                       },
                       {}});
@@ -210,8 +211,5 @@ int main(int argc, char* argv[]) {
                 seconds / floor, seconds / single, peak / 1e6, peak / importBytes,
                 reihe.Median(&Messung::faults));
   }
-
-  for (const auto& path : {importPath, exportPath, plainPath, keptExport})
-    std::filesystem::remove(path);
   return 0;
 }

@@ -17,6 +17,7 @@
 
 #include "FuzzChecks.h"
 #include "Random.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -72,11 +73,10 @@ int Convert(const std::string& program, const std::string& import, const std::st
 int main(int argc, char* argv[]) {
   const int files = argc > 1 ? std::stoi(argv[1]) : 3000;
   const std::string program = argc > 2 ? argv[2] : "build/kolvo-wandeln";
-  const auto folder = std::filesystem::temp_directory_path() / "kolvo-soak";
-  std::filesystem::create_directories(folder);
+  const ScratchFolder folder;
   const std::string import = (folder / "import.txt").string();
   const std::string export_ = (folder / "export.txt").string();
-  std::printf("Dateien in %s (die letzte bleibt bei einem Fehler liegen)\n", folder.c_str());
+  std::printf("Dateien in %s\n", folder.path().c_str());
   std::fflush(stdout);  // before the children inherit the buffer
 
   Random random(7);
@@ -102,6 +102,5 @@ int main(int argc, char* argv[]) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%d Dateien gewandelt und geprüft: %.1f MB, %lld Kurse, %.1f s, keine Abweichung\n",
               files, bytes / 1e6, static_cast<long long>(kurse), seconds);
-  std::filesystem::remove_all(folder);
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "KolvoUnit.h"
 #include "KolvoWandlerUnit.h"
 #include "ModalDriver.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -88,10 +89,9 @@ int main(int argc, char* argv[]) {
   const std::int64_t megabytes = argc > 1 ? std::stoll(argv[1]) : 20;
   // A folder of its own, as small as a school's export folder: the file
   // dialogs watch and list the folder they show.
-  const auto folder = std::filesystem::temp_directory_path() / "kolvo-window-bench";
-  std::filesystem::create_directories(folder);
-  const std::string importPath = (folder / "kolvo-window-bench.txt").string();
-  const std::string exportPath = (folder / "kolvo-window-bench-export.txt").string();
+  const ScratchFolder folder;
+  const std::string importPath = (folder / "import.txt").string();
+  const std::string exportPath = (folder / "export.txt").string();
   GenerateImport(importPath, megabytes * 1000 * 1000);
 
   // The best of seven runs each, after one that warms the page cache: single
@@ -107,6 +107,5 @@ int main(int argc, char* argv[]) {
   std::printf("core alone       %.3f s\n", core);
   std::printf("through window   %.3f s\n", window);
   std::printf("window overhead  %.1f %%\n", 100.0 * (window - core) / core);
-  std::filesystem::remove_all(folder);
   return 0;
 }

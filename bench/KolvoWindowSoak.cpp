@@ -16,6 +16,7 @@
 #include "KolvoStartUnit.h"
 #include "KolvoUnit.h"
 #include "ModalDriver.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   PrepareApplication(application);
   const int files = argc > 1 ? std::stoi(argv[1]) : 300;
-  const auto folder = std::filesystem::temp_directory_path() / "kolvo-window-soak";
-  std::filesystem::create_directories(folder);
+  const ScratchFolder scratch;
+  const std::filesystem::path& folder = scratch.path();
 
   TKolvoForm form;
   form.show();
@@ -78,6 +79,5 @@ int main(int argc, char* argv[]) {
     }
   }
   if (!driver.faults.isEmpty()) std::printf("%s\n", qPrintable(driver.faults.join("; ")));
-  std::filesystem::remove_all(folder);
   return driver.faults.isEmpty() ? 0 : 1;
 }

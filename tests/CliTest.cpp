@@ -21,25 +21,22 @@ ProgramRun Wandle(const std::vector<std::string>& args, const RunOptions& option
   return RunProgram(KOLVO_WANDELN, args, options);
 }
 
-const std::string kBeispiel = std::string(KOLVO_SOURCE_DIR) + "/beispiel/kurse.txt";
-const std::string kBeispielExport = std::string(KOLVO_SOURCE_DIR) + "/beispiel/kurse-export.txt";
-
 TEST(KolvoWandeln, ConvertsTheSample) {
   TempDir dir;
-  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
   const ProgramRun lauf = Wandle({dir / "kurse.txt", dir / "export.txt"});
   EXPECT_EQ(lauf.exitCode, 0);
   EXPECT_EQ(lauf.out, "6 Kurse gewandelt und gesichert in " + dir / "export.txt" + "\n");
   EXPECT_EQ(lauf.err, "");
-  EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kBeispielExport));
+  EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kSampleExport));
 }
 
 TEST(KolvoWandeln, WithoutUmlautTranslationKeepsTheMacBytes) {
   TempDir dir;
-  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
   const ProgramRun lauf = Wandle({"--ohne-umlaute", dir / "kurse.txt", dir / "export.txt"});
   EXPECT_EQ(lauf.exitCode, 0);
-  std::string erwartet = ReadFile(kBeispielExport);
+  std::string erwartet = ReadFile(kSampleExport);
   erwartet.replace(erwartet.find("BR\xFCN"), 4, "BR\x9FN");
   erwartet.replace(erwartet.find("SCH\xE4"), 4, "SCH\x8A");
   erwartet.replace(erwartet.find("GRO\xDF"), 4, "GRO\xA7");
@@ -48,21 +45,20 @@ TEST(KolvoWandeln, WithoutUmlautTranslationKeepsTheMacBytes) {
 
 TEST(KolvoWandeln, NamesStartingWithADashFollowTwoDashes) {
   TempDir dir;
-  WriteFile(dir / "-kurse.txt", ReadFile(kBeispiel));
+  WriteFile(dir / "-kurse.txt", ReadFile(kSample));
   const std::filesystem::path vorher = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
   const ProgramRun lauf = Wandle({"--", "-kurse.txt", "-export.txt"});
   std::filesystem::current_path(vorher);
   EXPECT_EQ(lauf.exitCode, 0) << lauf.err;
-  EXPECT_EQ(ReadFile(dir / "-export.txt"), ReadFile(kBeispielExport));
+  EXPECT_EQ(ReadFile(dir / "-export.txt"), ReadFile(kSampleExport));
 }
 
 TEST(KolvoWandeln, FailuresKeepTheEarlierExport) {
   TempDir dir;
   const std::string export_ = dir / "export.txt";
   WriteFile(export_, "alt");
-  std::string gross;
-  for (int i = 0; i < 20000; ++i) gross += std::to_string(i) + "\t\t2\t$GK$\tSchm\t\tD\t\t05a\t\r";
+  const std::string gross = ManyCourses(20000);
 
   WriteFile(dir / "gross.txt", gross);
   WriteFile(dir / "leer.txt", std::string(40000, '\0'));  // as a sparse file reads
@@ -103,30 +99,36 @@ TEST(KolvoWandeln, UnusualNamesWork) {
   for (const auto& name : namen) {
     SCOPED_TRACE(name);
     TempDir dir;
-    WriteFile(dir / name, ReadFile(kBeispiel));
+    WriteFile(dir / name, ReadFile(kSample));
     const ProgramRun lauf = Wandle({"--", dir / name, dir / ("export " + name.substr(0, 200))});
     EXPECT_EQ(lauf.exitCode, 0) << lauf.err;
-    EXPECT_EQ(ReadFile(dir / ("export " + name.substr(0, 200))), ReadFile(kBeispielExport));
+    EXPECT_EQ(ReadFile(dir / ("export " + name.substr(0, 200))), ReadFile(kSampleExport));
   }
 }
 
 TEST(KolvoWandeln, AFileLockedByAnotherProgramIsRefused) {
   TempDir dir;
-  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
-  // flock(1) holds the same kind of lock that every opener of this program takes.
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
+  // flock(1) holds the same kind of lock that every opener of this program
+  // takes; it says so once it holds it, and lets go when its input ends.
+  int bereit[2], ende[2];
+  ASSERT_EQ(pipe(bereit), 0);
+  ASSERT_EQ(pipe(ende), 0);
   const pid_t halter = fork();
   if (halter == 0) {
-    setpgid(0, 0);  // so that its sleep goes with it
-    execlp("flock", "flock", "-x", (dir / "kurse.txt").c_str(), "sleep", "5", nullptr);
+    dup2(ende[0], 0);
+    dup2(bereit[1], 1);
+    for (const int fd : {bereit[0], bereit[1], ende[0], ende[1]}) close(fd);
+    execlp("flock", "flock", "-x", (dir / "kurse.txt").c_str(), "sh", "-c", "echo; cat", nullptr);
     _exit(127);
   }
-  ProgramRun lauf;
-  for (int i = 0; i < 100; ++i) {  // until flock holds the file
-    lauf = Wandle({dir / "kurse.txt", dir / "export.txt"});
-    if (lauf.exitCode != 0) break;
-    usleep(10000);
-  }
-  kill(-halter, SIGTERM);
+  close(bereit[1]);
+  close(ende[0]);
+  char zeile;
+  ASSERT_EQ(read(bereit[0], &zeile, 1), 1);
+  const ProgramRun lauf = Wandle({dir / "kurse.txt", dir / "export.txt"});
+  close(ende[1]);
+  close(bereit[0]);
   waitpid(halter, nullptr, 0);
   EXPECT_EQ(lauf.exitCode, 1);
   EXPECT_EQ(lauf.err, "Datei " + dir / "kurse.txt" +
@@ -136,10 +138,9 @@ TEST(KolvoWandeln, AFileLockedByAnotherProgramIsRefused) {
 
 TEST(KolvoWandeln, ADashNamesStandardInputAndOutput) {
   TempDir dir;
-  const std::string beispiel = ReadFile(kBeispiel);
-  const std::string erwartet = ReadFile(kBeispielExport);
-  std::string gross;  // more than a pipe holds at once
-  for (int i = 0; i < 20000; ++i) gross += std::to_string(i) + "\t\t2\t$GK$\tSchm\t\tD\t\t05a\t\r";
+  const std::string beispiel = ReadFile(kSample);
+  const std::string erwartet = ReadFile(kSampleExport);
+  const std::string gross = ManyCourses(20000);  // more than a pipe holds at once
   WriteFile(dir / "gross.txt", gross);
   WriteFile(dir / "kurse.txt", beispiel);
   ASSERT_EQ(Wandle({dir / "gross.txt", dir / "gross-export.txt"}).exitCode, 0);
@@ -176,8 +177,8 @@ TEST(KolvoWandeln, ADashNamesStandardInputAndOutput) {
 // the folder, the process substitution of a shell, /dev/stdin.
 TEST(KolvoWandeln, APipeByNameIsReadToItsEnd) {
   TempDir dir;
-  const std::string beispiel = ReadFile(kBeispiel);
-  const std::string erwartet = ReadFile(kBeispielExport);
+  const std::string beispiel = ReadFile(kSample);
+  const std::string erwartet = ReadFile(kSampleExport);
   ASSERT_EQ(mkfifo((dir / "rohr").c_str(), 0600), 0);
   const pid_t schreiber = fork();
   if (schreiber == 0) {
@@ -233,22 +234,22 @@ TEST(KolvoWandeln, APipeIsDecidedOnItsFirstMebibyte) {
 // is: bash's >(...), and /dev/stdout when that is a pipe.
 TEST(KolvoWandeln, APipeByNameTakesTheExport) {
   TempDir dir;
-  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
   const std::string befehl = "'" + std::string(KOLVO_WANDELN) + "' '" + dir / "kurse.txt" +
                              "' >(cat > '" + dir / "aus-rohr.txt" + "'); wait";
   EXPECT_EQ(std::system(("bash -c \"" + befehl + "\" >/dev/null").c_str()), 0);
-  EXPECT_EQ(ReadFile(dir / "aus-rohr.txt"), ReadFile(kBeispielExport));
+  EXPECT_EQ(ReadFile(dir / "aus-rohr.txt"), ReadFile(kSampleExport));
 
   const ProgramRun stdout = Wandle({dir / "kurse.txt", "/dev/stdout"});
   EXPECT_EQ(stdout.exitCode, 0) << stdout.err;
-  EXPECT_EQ(stdout.out.substr(0, ReadFile(kBeispielExport).size()), ReadFile(kBeispielExport));
+  EXPECT_EQ(stdout.out.substr(0, ReadFile(kSampleExport).size()), ReadFile(kSampleExport));
 }
 
 // The line after a save names the folder where the export really is, after
 // every link and "..".
 TEST(KolvoWandeln, TheSuccessMessageNamesTheRealFolder) {
   TempDir dir;
-  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
   std::filesystem::create_directories(dir / "weit/weg");
   std::filesystem::create_directory_symlink(dir / "weit/weg", dir / "kurz");
   const ProgramRun lauf = Wandle({dir / "kurse.txt", dir / "kurz/../export.txt"});
@@ -261,14 +262,14 @@ TEST(KolvoWandeln, TheSuccessMessageNamesTheRealFolder) {
 // says it did not; a failure never comes after the export was replaced.
 TEST(KolvoWandeln, TooFewFilesFailBeforeTheExportIsReplaced) {
   TempDir dir;
-  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
   for (unsigned long long grenze = 4; grenze <= 12; ++grenze) {
     SCOPED_TRACE("limit " + std::to_string(grenze));
     WriteFile(dir / "export.txt", "alt");
     const ProgramRun lauf =
         Wandle({dir / "kurse.txt", dir / "export.txt"}, {.openFileLimit = grenze});
     if (lauf.exitCode == 0) {
-      EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kBeispielExport));
+      EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kSampleExport));
     } else {
       EXPECT_EQ(lauf.exitCode, 1);
       EXPECT_NE(lauf.err.find("zu viele Dateien geöffnet"), std::string::npos) << lauf.err;
@@ -328,18 +329,18 @@ TEST(KolvoWandeln, OutputThatCannotBeWrittenIsAnError) {
   }
   // The export is saved, yet the run could not say so.
   TempDir dir;
-  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
   const ProgramRun lauf = Wandle({dir / "kurse.txt", dir / "export.txt"}, {.closedOutput = true});
   EXPECT_EQ(lauf.exitCode, 1);
   EXPECT_EQ(lauf.err, meldung);
-  EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kBeispielExport));
+  EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kSampleExport));
 }
 
 // Interrupted while it saves, the converter leaves the earlier export as it
 // was and no temporary file, and ends as the signal ends a program.
 TEST(KolvoWandeln, AnInterruptedSaveLeavesNothingBehind) {
-  std::string gross;  // far more than a pipe holds, so that all of it was read
-  for (int i = 0; i < 50000; ++i) gross += std::to_string(i) + "\t\t2\t$GK$\tSchm\t\tD\t\t05a\t\r";
+  const std::string gross =
+      ManyCourses(50000);  // far more than a pipe holds, so that all of it was read
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL}) {
     SCOPED_TRACE(strsignal(signal));
     TempDir dir;
@@ -354,8 +355,7 @@ TEST(KolvoWandeln, AnInterruptedSaveLeavesNothingBehind) {
 // A signal that the converter was started with ignored (by nohup, or in a
 // script's background job) stays ignored: the save goes on to its end.
 TEST(KolvoWandeln, SignalsIgnoredAtTheStartStayIgnored) {
-  std::string gross;
-  for (int i = 0; i < 50000; ++i) gross += std::to_string(i) + "\t\t2\t$GK$\tSchm\t\tD\t\t05a\t\r";
+  const std::string gross = ManyCourses(50000);
   for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
     SCOPED_TRACE(strsignal(signal));
     TempDir dir;
@@ -370,18 +370,21 @@ TEST(KolvoWandeln, SignalsIgnoredAtTheStartStayIgnored) {
 // Failures that no file name leads to say in German what happened too.
 TEST(KolvoWandeln, EveryCauseIsGerman) {
   TempDir dir;
-  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
   const ProgramRun ohneEingabe = Wandle({"-", dir / "export.txt"}, {.closedInput = true});
   EXPECT_EQ(ohneEingabe.exitCode, 1);
   EXPECT_EQ(ohneEingabe.err,
             "Die Standardeingabe kann nicht geöffnet werden. Der Datenstrom ist nicht "
             "geöffnet.\n");
 
-  // An export that is a program running meanwhile.
+  // An export that is a program running meanwhile: it runs once exec has
+  // closed the descriptors it was not to keep, which its starter sees as the
+  // end of a pipe.
   const std::string programm = dir / "programm";
   std::filesystem::copy_file(KOLVO_WANDELN, programm);
-  int eingabe[2];
+  int eingabe[2], gestartet[2];
   ASSERT_EQ(pipe(eingabe), 0);
+  ASSERT_EQ(pipe2(gestartet, O_CLOEXEC), 0);
   const pid_t laeuft = fork();
   if (laeuft == 0) {
     dup2(eingabe[0], 0);
@@ -391,12 +394,11 @@ TEST(KolvoWandeln, EveryCauseIsGerman) {
     _exit(127);
   }
   close(eingabe[0]);
-  ProgramRun lauf;
-  for (int i = 0; i < 100; ++i) {  // until the program runs
-    lauf = Wandle({dir / "kurse.txt", programm});
-    if (lauf.exitCode != 0) break;
-    usleep(10000);
-  }
+  close(gestartet[1]);
+  char nichts;
+  ASSERT_EQ(read(gestartet[0], &nichts, 1), 0);
+  close(gestartet[0]);
+  const ProgramRun lauf = Wandle({dir / "kurse.txt", programm});
   close(eingabe[1]);
   waitpid(laeuft, nullptr, 0);
   EXPECT_EQ(lauf.exitCode, 1);
@@ -410,8 +412,7 @@ TEST(KolvoWandeln, WithoutASecondThreadOneDoesAll) {
   GTEST_SKIP() << "AddressSanitizer braucht mehr Adressraum";
 #endif
   TempDir dir;
-  std::string gross;  // several batches of courses
-  for (int i = 0; i < 50000; ++i) gross += std::to_string(i) + "\t\t2\t$GK$\tSchm\t\tD\t\t05a\t\r";
+  const std::string gross = ManyCourses(50000);  // several batches of courses
   WriteFile(dir / "gross.txt", gross);
   ASSERT_EQ(Wandle({dir / "gross.txt", dir / "zwei.txt"}).exitCode, 0);
   // A thread's stack is as large as the stack limit: a gigabyte does not fit

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -196,9 +197,13 @@ TEST(TBuffer, AnotherUsersLinkInASharedFolderIsNotFollowed) {
   EXPECT_EQ(MessageOf([&] { TBuffer(name, TBuffer::Mode::Create); }),
             CreateMessage(name, kVerweigert));
 
-  // Another process swaps the name between a file and the link, again and again.
+  // Another process swaps the name between a file and the link, again and
+  // again, as long as the test lives.
+  const pid_t test = getpid();
   const pid_t tauscher = fork();
   if (tauscher == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != test) _exit(0);  // the test ended before the line above
     for (int i = 0;; ++i) {
       const std::string neu = geteilt + "/neu" + std::to_string(i % 2);
       if (i % 2 == 0) {
@@ -223,6 +228,9 @@ TEST(TBuffer, AnotherUsersLinkInASharedFolderIsNotFollowed) {
   }
   kill(tauscher, SIGKILL);
   waitpid(tauscher, nullptr, 0);
+  // The race did happen: the name was a file at one save and a link at another.
+  EXPECT_GT(gesichert, 0);
+  EXPECT_GT(verweigert, 0);
   EXPECT_EQ(ReadFile(opfer), "geheim");
 }
 

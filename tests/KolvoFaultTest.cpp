@@ -24,9 +24,6 @@
 
 namespace {
 
-const std::string kBeispiel = std::string(KOLVO_SOURCE_DIR) + "/beispiel/kurse.txt";
-const std::string kBeispielExport = std::string(KOLVO_SOURCE_DIR) + "/beispiel/kurse-export.txt";
-
 // What a shell command prints on its standard output.
 std::string Output(const std::string& command) {
   std::string output;
@@ -54,7 +51,7 @@ TEST(Faults, AReadFailingAtEveryByteKeepsTheCoursesReadBeforeIt) {
   TempDir dir;
   const std::string import = dir / "kurse.txt";
   const std::string prefix = dir / "anfang.txt";
-  const std::string bytes = ReadFile(kBeispiel);
+  const std::string bytes = ReadFile(kSample);
   WriteFile(import, bytes);
   const std::string probe = std::string(KOLVO_READ_PROBE) + " ";
 
@@ -102,7 +99,7 @@ TEST(Faults, AReadFailingAtEveryByteKeepsTheCoursesReadBeforeIt) {
 TEST(Faults, AFolderThatCannotBeSyncedIsAWarningAfterTheSave) {
   if (!Have("strace")) GTEST_SKIP() << "strace fehlt";
   TempDir dir;
-  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
   WriteFile(dir / "export.txt", "alt");
   // The first fsync puts the export's bytes on the disk, the second the
   // folder's new name.
@@ -116,7 +113,7 @@ TEST(Faults, AFolderThatCannotBeSyncedIsAWarningAfterTheSave) {
                          "Datenträger geschrieben werden. Ein-/Ausgabefehler auf dem "
                          "Datenträger.\n6 Kurse gewandelt und gesichert in " +
                          dir / "export.txt" + "\n0\n");
-  EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kBeispielExport));
+  EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kSampleExport));
 }
 
 // kolvo-wandeln with a limit on the size of the files it may write.
@@ -167,10 +164,9 @@ TEST(Faults, AWriteFailingAnywhereLeavesTheEarlierExport) {
 TEST(Faults, AFullDiskLeavesTheEarlierExport) {
   if (geteuid() != 0 || !Have("unshare")) GTEST_SKIP() << "braucht root und unshare";
   TempDir dir;
-  std::string gross;
-  for (int i = 0; i < 20000; ++i) gross += std::to_string(i) + "\t\t2\t$GK$\tSchm\t\tD\t\t05a\t\r";
+  const std::string gross = ManyCourses(20000);
   WriteFile(dir / "gross.txt", gross);
-  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
   std::filesystem::create_directory(dir / "voll");
   // A 64 KiB tmpfs, seen only by this shell, holding an earlier export.
   const std::string skript =
@@ -178,7 +174,7 @@ TEST(Faults, AFullDiskLeavesTheEarlierExport) {
       "; printf alt > export.txt; " + KOLVO_WANDELN +
       " ../gross.txt export.txt 2>&1; echo $?; "
       "cat export.txt; echo; ls -A; " +
-      KOLVO_WANDELN + " ../kurse.txt export.txt >/dev/null; cmp export.txt " + kBeispielExport +
+      KOLVO_WANDELN + " ../kurse.txt export.txt >/dev/null; cmp export.txt " + kSampleExport +
       " && echo gleich";
   EXPECT_EQ(Output("unshare -m sh -c '" + skript + "'"),
             "Stream-Schreibfehler. Auf dem Datenträger ist nicht genügend Speicherplatz "
@@ -264,10 +260,10 @@ TEST(Faults, AUsbStickTakesTheExportAndKeepsTheImport) {
   if (geteuid() != 0 || !Have("fusefat") || !Have("mount.exfat-fuse") || !Have("mkfs.exfat"))
     GTEST_SKIP() << "braucht root, fusefat, exfat-fuse und exfatprogs";
   TempDir dir;
-  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
-  const std::string beispiel = ReadFile(kBeispiel), erwartet = ReadFile(kBeispielExport);
-  std::string gross;  // far more than a pipe holds, so that all of it was read
-  for (int i = 0; i < 50000; ++i) gross += std::to_string(i) + "\t\t2\t$GK$\tSchm\t\tD\t\t05a\t\r";
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
+  const std::string beispiel = ReadFile(kSample), erwartet = ReadFile(kSampleExport);
+  const std::string gross =
+      ManyCourses(50000);  // far more than a pipe holds, so that all of it was read
   const int signale[] = {SIGINT,  SIGQUIT, SIGTERM,   SIGHUP, SIGUSR1,
                          SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
 

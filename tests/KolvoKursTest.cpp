@@ -9,7 +9,6 @@ struct Beispiel {
   bool mehrfach;
   std::string stunden, kursZusatz, lehrer, lehrerZusatz, fach, fachZusatz, klasse, klasseZusatz;
   std::string zeile;
-  std::size_t laenge;  // of the line, CR LF not counted
 };
 
 // Every line ends with the empty Bildungsgang and the two product constants.
@@ -18,44 +17,44 @@ const std::string kEnde = ";\"MacQuirma/WinQuirma\";\"3/4-2015\";";
 // The worked examples of the export format, one per row, and a few more.
 const Beispiel kBeispiele[] = {
     {false, "4", "", "Schm", "", "D", "", "05a", "",  //
-     "\"05a\";;;;4,00;\"D\";\"SCHM\";;;;\"0\";" + kEnde, 66},
+     "\"05a\";;;;4,00;\"D\";\"SCHM\";;;;\"0\";" + kEnde},
     {false, "3", "$GK$%27%#14#&", "Schm", "$Brau$", "D", "$ek$", "05a", "$Q1$",
-     "\"Q1\";;;\"GK\";3,00;\"EK\";\"BRAU\";27;14;;\"1\";" + kEnde, 74},
+     "\"Q1\";;;\"GK\";3,00;\"EK\";\"BRAU\";27;14;;\"1\";" + kEnde},
     {false, "123", "$LKX$%123%#156#", "M\xFCller", "", "Deutsch", "", "10abc", "",
-     "\"10a\";;;\"LK\";12,00;\"DE\";\"M\xFCLL\";12;15;;\"0\";" + kEnde, 76},
+     "\"10a\";;;\"LK\";12,00;\"DE\";\"M\xFCLL\";12;15;;\"0\";" + kEnde},
     {true, "2", "", "Ab", "", "Mu", "", "5", "",  //
-     "\"\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde, 62},
+     "\"\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde},
     {true, "2", "", "Ab", "", "Mu", "", "Q1", "",  //
-     "\"Q\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde, 63},
+     "\"Q\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde},
     {true, "2", "", "Ab", "", "Mu", "", "05a", "",  //
-     "\"05\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde, 64},
+     "\"05\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde},
     {true, "2", "", "Ab", "", "Mu", "", "EF12", "",  //
-     "\"EF\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde, 64},
+     "\"EF\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde},
     {true, "2", "", "Ab", "", "Mu", "", "05a", "x$07c$",  //
-     "\"07\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde, 64},
+     "\"07\";;;;2,00;\"MU\";\"AB\";;;;\"0\";" + kEnde},
     {false, "2", "$$%%##", "Schm", "$$", "D", "$$", "05a", "$$",  //
-     "\"\";;;\"00\";2,00;\"\";\"\";;;;\"0\";" + kEnde, 62},
+     "\"\";;;\"00\";2,00;\"\";\"\";;;;\"0\";" + kEnde},
     {false, "2", "$G%5#", "Schm", "Brau$", "D", "$e", "05a", "06b$",  //
-     "\"05a\";;;;2,00;\"D\";\"SCHM\";;;;\"0\";" + kEnde, 66},
+     "\"05a\";;;;2,00;\"D\";\"SCHM\";;;;\"0\";" + kEnde},
     {false, "1", "&$G$$ZK$%9%", "Wolf", "", "sp", "", "7c", "",  //
-     "\"7c\";;;\"0G\";1,00;\"SP\";\"WOLF\";9;;;\"1\";" + kEnde, 71},
+     "\"7c\";;;\"0G\";1,00;\"SP\";\"WOLF\";9;;;\"1\";" + kEnde},
     {false, "", "", "", "", "", "", "", "",  //
-     "\"\";;;;,00;\"\";\"\";;;;\"0\";" + kEnde, 57},
+     "\"\";;;;,00;\"\";\"\";;;;\"0\";" + kEnde},
     {false, "2,5", "$ $", "Schm", "", "D", "", "05a", "",  //
-     "\"05a\";;;\"0 \";2,,00;\"D\";\"SCHM\";;;;\"0\";" + kEnde, 71},
+     "\"05a\";;;\"0 \";2,,00;\"D\";\"SCHM\";;;;\"0\";" + kEnde},
     {false, "2", "$  x$", "Schm", "", "D", "", "05a", "",  //
-     "\"05a\";;;;2,00;\"D\";\"SCHM\";;;;\"0\";" + kEnde, 66},
+     "\"05a\";;;;2,00;\"D\";\"SCHM\";;;;\"0\";" + kEnde},
     {false, "2", "%$GK$%", "Schm", "", "D", "", "05a", "",  //
-     "\"05a\";;;\"GK\";2,00;\"D\";\"SCHM\";$G;;;\"0\";" + kEnde, 72},
+     "\"05a\";;;\"GK\";2,00;\"D\";\"SCHM\";$G;;;\"0\";" + kEnde},
     // Beyond the worked examples: values go into the line unescaped; Fach and
     // Lehrer are upper-cased in a to z only, Klasse not at all; the longest
     // line there can be.
     {false, "\"x", "", "", "", "", "", "a;\"", "",  //
-     "\"a;\"\";;;;\"x,00;\"\";\"\";;;;\"0\";" + kEnde, 62},
+     "\"a;\"\";;;;\"x,00;\"\";\"\";;;;\"0\";" + kEnde},
     {false, "", "", "z`\xE4\xDF", "", "a{", "", "ab", "",  //
-     "\"ab\";;;;,00;\"A{\";\"Z`\xE4\xDF\";;;;\"0\";" + kEnde, 65},
+     "\"ab\";;;;,00;\"A{\";\"Z`\xE4\xDF\";;;;\"0\";" + kEnde},
     {false, "123456", "$ABCD$%1234%#5678#", "abcdefgh", "", "abcdef", "", "abcdef", "",
-     "\"abc\";;;\"AB\";12,00;\"AB\";\"ABCD\";12;56;;\"0\";" + kEnde, 76},
+     "\"abc\";;;\"AB\";12,00;\"AB\";\"ABCD\";12;56;;\"0\";" + kEnde},
 };
 
 // A course of `liste` with the example's fields, as the reader stores them.
@@ -81,7 +80,6 @@ TEST(Wandeln, WorkedExamples) {
     EXPECT_EQ(kurs.Zeile(), "");
     kurs.Wandeln();
     EXPECT_EQ(kurs.Zeile(), kBeispiele[i].zeile);
-    EXPECT_EQ(kurs.Zeile().size(), kBeispiele[i].laenge);
     kurs.Wandeln();  // again: the same line, not the line twice
     EXPECT_EQ(kurs.Zeile(), kBeispiele[i].zeile);
     // Every other field stays as it was.
@@ -166,13 +164,7 @@ TEST(TextOperations, Markiert) {
     EXPECT_EQ(Markiert(f.text, f.vorgabe, f.marker), f.ergebnis) << f.text;
 }
 
-TEST(TextOperations, Kuerzen) {
-  EXPECT_EQ(Kuerzen("abcdef", 4), "abcd");
-  EXPECT_EQ(Kuerzen("ab", 4), "ab");
-  EXPECT_EQ(Kuerzen("", 2), "");
-}
-
-TEST(Kopfzeile, Is142BytesOf14QuotedNames) {
+TEST(Kopfzeile, IsTheFourteenQuotedNames) {
   const char* namen[] = {"Klasse", "TKM",          "Jahrg",       "Kursart",       "WoStd",
                          "Fach",   "Lehrer",       "SchGes",      "SchWeibl",      "Usprache",
                          "Fremde", "Bildungsgang", "Produktname", "Produktversion"};
@@ -180,7 +172,6 @@ TEST(Kopfzeile, Is142BytesOf14QuotedNames) {
   for (const char* name : namen)
     erwartet += std::string(erwartet.empty() ? "" : ";") + '"' + name + '"';
   EXPECT_EQ(Kopfzeile, erwartet);
-  EXPECT_EQ(Kopfzeile.size(), 142u);
 }
 
 }  // namespace

@@ -34,18 +34,6 @@ class Protokoll : public ImportReceiver {
   const TKursListe& liste_;
 };
 
-// A course as one line: "*" for Mehrfach, then its eight texts joined by "|".
-std::string Zusammenfassung(const TKurs& k) {
-  std::string s = k.Mehrfach() ? "*" : "";
-  for (const auto text : {k.Stunden(), k.KursZusatz(), k.Lehrer(), k.LehrerZusatz(), k.Fach(),
-                          k.FachZusatz(), k.Klasse(), k.KlasseZusatz()}) {
-    s += text;
-    s += "|";
-  }
-  s.pop_back();
-  return s;
-}
-
 struct Gelesen {
   std::vector<std::string> kurse;
   std::string berichte;
@@ -61,7 +49,7 @@ Gelesen Lies(const std::string& bytes, bool umlaute = true) {
   KurseEinlesen(puffer, liste, protokoll);
   EXPECT_EQ(puffer.Position(), static_cast<std::int64_t>(bytes.size()));
   Gelesen gelesen{{}, protokoll.text};
-  for (const auto& kurs : liste) gelesen.kurse.push_back(Zusammenfassung(kurs));
+  for (const auto& kurs : liste) gelesen.kurse.push_back(Summary(kurs));
   return gelesen;
 }
 

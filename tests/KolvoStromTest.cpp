@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KolvoFileUnit.h"
@@ -214,7 +215,7 @@ std::string Utf16(const std::u32string& text, bool little) {
   return bytes;
 }
 
-const std::string kBeispiel = ReadFile(std::string(KOLVO_SOURCE_DIR) + "/beispiel/kurse.txt");
+const std::string kBeispiel = ReadFile(kSample);
 
 // An office opens the timetable program's export in an editor and saves it
 // again: whatever the editor made of line ends and encoding, the export holds
@@ -471,7 +472,6 @@ TEST(KurseStroemen, RandomFilesGiveTheSameExportBothWays) {
 TEST(KurseStroemen, StandardInputIsReadToItsEnd) {
   std::string bytes;
   for (int i = 0; i < 900; ++i) bytes += std::to_string(i / 2) + "\t\t2\t$GK$\tM\x9Fll\r\n";
-  ASSERT_LT(bytes.size(), 60000u);  // what a pipe holds without a reader
   TempDir dir;
   WriteFile(dir / "import.txt", bytes);
   struct Positionen : ImportReceiver {
@@ -497,13 +497,19 @@ TEST(KurseStroemen, StandardInputIsReadToItsEnd) {
   }
 
   const int gesichert = dup(0);
-  const auto eingabe = [&bytes] {
+  // Standard input becomes a pipe that a thread of its own fills, however
+  // little a pipe holds on this machine.
+  std::thread schreiber;
+  const auto eingabe = [&bytes, &schreiber] {
+    if (schreiber.joinable()) schreiber.join();
     int rohr[2];
     ASSERT_EQ(pipe(rohr), 0);
-    ASSERT_EQ(write(rohr[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(rohr[1]);
     dup2(rohr[0], 0);
     close(rohr[0]);
+    schreiber = std::thread([&bytes, fd = rohr[1]] {
+      EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+      close(fd);
+    });
   };
   Positionen ausRohr;
   eingabe();
@@ -521,6 +527,7 @@ TEST(KurseStroemen, StandardInputIsReadToItsEnd) {
     EXPECT_EQ(KurseStroemen(importPuffer, exportPuffer), 450);
     exportPuffer.Commit();
   }
+  schreiber.join();
   dup2(gesichert, 0);
   close(gesichert);
 

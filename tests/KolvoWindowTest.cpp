@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -33,8 +33,6 @@
 
 namespace {
 
-const std::string kBeispiel = std::string(KOLVO_SOURCE_DIR) + "/beispiel/kurse.txt";
-const std::string kBeispielExport = std::string(KOLVO_SOURCE_DIR) + "/beispiel/kurse-export.txt";
 const std::string kKopf = std::string(Kopfzeile) + "\r\n";
 
 // `anzahl` records with distinct keys, each `laenge` bytes long (at least 8).
@@ -180,6 +178,15 @@ class KolvoWindow : public ::testing::Test {
   }
   void Convert() { Button("WandelnButton")->click(); }
 
+  // The folder of this test's screenshots, a folder of its own under the
+  // build folder's window-tests.
+  static QString ShotFolder() {
+    const QString folder = QString(KOLVO_BINARY_DIR) + "/window-tests/" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    QDir().mkpath(folder);
+    return folder;
+  }
+
   bool Held(const std::string& path) {
     return !MessageOf([&] { TBuffer(path, TBuffer::Mode::Read); }).empty();
   }
@@ -229,13 +236,13 @@ TEST_F(KolvoWindow, StartsReadyToOpen) {
 
   // As the window looks: silver where no control is.
   const QImage bild = form->grab().toImage();
-  bild.save(QString(KOLVO_BINARY_DIR) + "/window-tests/fenster-start.png");
+  bild.save(ShotFolder() + "/fenster-start.png");
   EXPECT_EQ(bild.pixelColor(4, 4), QColor(192, 192, 192));
   EXPECT_EQ(bild.pixelColor(312, 529), QColor(192, 192, 192));
 }
 
 TEST_F(KolvoWindow, OpenConvertSaveGivesTheExport) {
-  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
   Open(dir.path(), "kurse");  // ".TXT" is added, and kurse.txt is the file meant
 #ifdef _WIN32
   EXPECT_EQ(Text("ImpFeld"), "kurse.TXT");  // as typed: Windows does not tell the cases apart
@@ -261,11 +268,11 @@ TEST_F(KolvoWindow, OpenConvertSaveGivesTheExport) {
   Save(dir.path(), "export");
   EXPECT_EQ(Text("ExpFeld"), "export.TXT");
   EXPECT_EQ(Bar("ExpBar"), "6/6");
-  EXPECT_EQ(ReadFile(dir / "export.TXT"), ReadFile(kBeispielExport));
+  EXPECT_EQ(ReadFile(dir / "export.TXT"), ReadFile(kSampleExport));
   EXPECT_FALSE(Held(dir / "export.TXT"));
   EXPECT_EQ(Buttons(), "1111");
   const QImage bild = form->grab().toImage();
-  bild.save(QString(KOLVO_BINARY_DIR) + "/window-tests/fenster-gesichert.png");
+  bild.save(ShotFolder() + "/fenster-gesichert.png");
   EXPECT_NE(bild.pixelColor(mitte), leer);
 
   // Saving again: over the same file after the overwrite question, and into another.
@@ -275,8 +282,8 @@ TEST_F(KolvoWindow, OpenConvertSaveGivesTheExport) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("existiert bereits"), std::string::npos) << boxes[0];
   Save(dir.path(), "zwei.txt");
-  EXPECT_EQ(ReadFile(dir / "export.TXT"), ReadFile(kBeispielExport));
-  EXPECT_EQ(ReadFile(dir / "zwei.txt"), ReadFile(kBeispielExport));
+  EXPECT_EQ(ReadFile(dir / "export.TXT"), ReadFile(kSampleExport));
+  EXPECT_EQ(ReadFile(dir / "zwei.txt"), ReadFile(kSampleExport));
   EXPECT_EQ(dir.Listing(), "export.TXT kurse.txt zwei.txt ");
 }
 
@@ -301,7 +308,7 @@ TEST_F(KolvoWindow, CancellingChangesNothing) {
 }
 
 TEST_F(KolvoWindow, OpeningAndConvertingTwice) {
-  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
   Open(dir.path(), "kurse.txt");
   Open(dir.path(), "kurse.txt");  // the first stream is released before the second open
   EXPECT_EQ(Text("WandMaxFeld"), "6");
@@ -309,7 +316,7 @@ TEST_F(KolvoWindow, OpeningAndConvertingTwice) {
   Convert();
   EXPECT_FALSE(Held(dir / "kurse.txt"));
   Save(dir.path(), "export.txt");
-  EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kBeispielExport));
+  EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kSampleExport));
 
   // A file without courses shows its own count, not the one before.
   WriteFile(dir / "leer.txt", "");
@@ -365,12 +372,12 @@ TEST_F(KolvoWindow, ASecondFileStartsItsBarAtZero) {
 }
 
 TEST_F(KolvoWindow, TheCheckBoxCountsWhenOpening) {
-  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
   Open(dir.path(), "kurse.txt");
   Control<QCheckBox>("WandelCheck")->setChecked(false);
   Convert();
   Save(dir.path(), "mit.txt");
-  EXPECT_EQ(ReadFile(dir / "mit.txt"), ReadFile(kBeispielExport));
+  EXPECT_EQ(ReadFile(dir / "mit.txt"), ReadFile(kSampleExport));
 
   Open(dir.path(), "kurse.txt");
   Convert();
@@ -379,7 +386,7 @@ TEST_F(KolvoWindow, TheCheckBoxCountsWhenOpening) {
 }
 
 TEST_F(KolvoWindow, AFailedOpenKeepsEverythingButTheName) {
-  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
   Open(dir.path(), "kurse.txt");
   Convert();
 
@@ -404,7 +411,7 @@ TEST_F(KolvoWindow, AFailedOpenKeepsEverythingButTheName) {
   EXPECT_EQ(Buttons(), "1111");
   // The courses read before are still there.
   Save(dir.path(), "export.txt");
-  EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kBeispielExport));
+  EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kSampleExport));
 }
 
 #ifndef _WIN32
@@ -443,8 +450,8 @@ TEST_F(KolvoWindow, AFailedReadKeepsTheCoursesReadSoFar) {
 // dialog; a drop of anything but one file is refused. A file that is no text
 // is refused like any file that cannot be read.
 TEST_F(KolvoWindow, ADroppedFileIsOpened) {
-  WriteFile(dir / "kurse.txt", ReadFile(kBeispiel));
-  WriteFile(dir / "zwei.txt", ReadFile(kBeispiel));
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
+  WriteFile(dir / "zwei.txt", ReadFile(kSample));
   WriteFile(dir / "leer.txt", std::string(3000, '\0'));
   const auto url = [this](const char* name) {
     return QUrl::fromLocalFile(QString::fromStdString(dir / name));
@@ -484,7 +491,7 @@ TEST_F(KolvoWindow, ADroppedFileIsOpened) {
   EXPECT_EQ(vorgeschlagen, dir / "kurse.txt");
   Convert();
   Save(dir.path(), "export.txt");
-  EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kBeispielExport));
+  EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kSampleExport));
 
   Answer();
   EXPECT_TRUE(drop({url("leer.txt")}));
@@ -512,22 +519,18 @@ TEST_F(KolvoWindow, APipeWithoutAWriterIsRefusedAtOnce) {
   EXPECT_EQ(Text("ImpFeld"), "rohr");
   EXPECT_EQ(Buttons(), "1001");
 
-  // With a writer, the pipe is read to its end.
-  const pid_t schreiber = fork();
-  if (schreiber == 0) {
-    WriteFile(dir / "rohr", ReadFile(kBeispiel));
-    _exit(0);
-  }
-  // The writer's open waits for a reader, so the writer is there before the
-  // window opens the pipe only once it has begun to wait.
-  for (int i = 0; i < 100; ++i) {
-    const std::string zustand = ReadFile("/proc/" + std::to_string(schreiber) + "/wchan");
-    if (zustand.find("fifo") != std::string::npos || zustand.find("pipe") != std::string::npos)
-      break;
-    usleep(10000);
-  }
+  // With bytes in it, the pipe is read to its end: they were written while
+  // the test held the pipe open for reading, which keeps them there.
+  const int halter = open((dir / "rohr").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(halter, 0);
+  const int schreiber = open((dir / "rohr").c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(schreiber, 0);
+  const std::string beispiel = ReadFile(kSample);
+  ASSERT_EQ(write(schreiber, beispiel.data(), beispiel.size()),
+            static_cast<ssize_t>(beispiel.size()));
+  close(schreiber);
   form->OeffnenMit(dir / "rohr");
-  waitpid(schreiber, nullptr, 0);
+  close(halter);
   EXPECT_EQ(Text("WandMaxFeld"), "6");
   EXPECT_EQ(Buttons(), "1101");
 }
@@ -536,7 +539,7 @@ TEST_F(KolvoWindow, APipeWithoutAWriterIsRefusedAtOnce) {
 // opens the file all the same, chosen, dropped or given at the start.
 TEST_F(KolvoWindow, ANameThatIsNoUtf8Opens) {
   const std::string name = "Kurse f\xFCr Sch\xFCler.txt";  // Latin-1, as an old Mac wrote it
-  WriteFile(dir / name, ReadFile(kBeispiel));
+  WriteFile(dir / name, ReadFile(kSample));
   const QString gezeigt = QFile::decodeName(QByteArray::fromStdString(name));
   ASSERT_TRUE(gezeigt.contains(QChar::ReplacementCharacter));
 
@@ -571,8 +574,8 @@ TEST_F(KolvoWindow, ANameThatIsNoUtf8Opens) {
 // the file of that name where it exists; only a name that names no file gets
 // ".TXT".
 TEST_F(KolvoWindow, AFileWithoutAnExtensionOpensAsTyped) {
-  WriteFile(dir / "kursdatei", ReadFile(kBeispiel));
-  WriteFile(dir / "andere.TXT", ReadFile(kBeispiel));
+  WriteFile(dir / "kursdatei", ReadFile(kSample));
+  WriteFile(dir / "andere.TXT", ReadFile(kSample));
   Open(dir.path(), "kursdatei");
   EXPECT_EQ(Text("ImpFeld"), "kursdatei");
   EXPECT_EQ(Text("WandMaxFeld"), "6");
@@ -580,7 +583,7 @@ TEST_F(KolvoWindow, AFileWithoutAnExtensionOpensAsTyped) {
   EXPECT_EQ(Text("ImpFeld"), "andere.TXT");
   Convert();
   Save(dir.path(), "export");
-  EXPECT_EQ(ReadFile(dir / "export.TXT"), ReadFile(kBeispielExport));
+  EXPECT_EQ(ReadFile(dir / "export.TXT"), ReadFile(kSampleExport));
 }
 
 TEST_F(KolvoWindow, AFailedSaveLeavesTheEarlierExport) {
@@ -725,7 +728,7 @@ TEST_F(KolvoWindow, ScreenReadersNameEveryControl) {
   };
   QAccessibleInterface* program = QAccessible::queryAccessibleInterface(qApp);
   const std::string before = AccessibleTree(program);
-  WriteFile(dir / "kurse.txt", std::string(3000, 'x') + "\r" + ReadFile(kBeispiel));
+  WriteFile(dir / "kurse.txt", std::string(3000, 'x') + "\r" + ReadFile(kSample));
   Open(dir.path(), "kurse.txt");
   Convert();
   Save(dir.path(), "export.txt");
@@ -762,8 +765,6 @@ int main(int argc, char* argv[]) {
   qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(settings.path()));
   QApplication application(argc, argv);
   PrepareApplication(application);
-  // The screenshots the tests take go into a folder of their own.
-  QDir(KOLVO_BINARY_DIR).mkpath("window-tests");
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -21,7 +21,13 @@ class ModalDriver : public QObject {
 
   ModalDriver();
 
-  void Then(Action action) { actions_.push_back(std::move(action)); }
+  // Queues the action for the next modal widget. The time it may take to
+  // come counts from when the action is the next one, not from the dialog
+  // before.
+  void Then(Action action) {
+    if (actions_.empty()) waiting_.restart();
+    actions_.push_back(std::move(action));
+  }
   bool AllDone() const { return actions_.empty(); }
   // What went wrong, for the test to check is empty.
   QStringList faults;

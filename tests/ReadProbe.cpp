@@ -8,6 +8,7 @@
 #include <string>
 
 #include "KolvoLeserUnit.h"
+#include "TestSupport.h"
 
 int main(int argc, char* argv[]) {
   if (argc != 2) return 2;
@@ -21,15 +22,7 @@ int main(int argc, char* argv[]) {
   } catch (const std::exception& fehler) {
     ende = fehler.what();
   }
-  for (const TKurs& k : kursListe) {
-    std::string zeile = k.Mehrfach() ? "*" : "";
-    for (const auto text : {k.Stunden(), k.KursZusatz(), k.Lehrer(), k.LehrerZusatz(), k.Fach(),
-                            k.FachZusatz(), k.Klasse(), k.KlasseZusatz()}) {
-      zeile += text;
-      zeile += '|';
-    }
-    std::printf("%s\n", zeile.c_str());
-  }
+  for (const TKurs& kurs : kursListe) std::printf("%s|\n", Summary(kurs).c_str());
   std::printf("%s\n", ende.c_str());
   return 0;
 }

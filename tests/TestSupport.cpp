@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "KolvoKursUnit.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -95,4 +97,21 @@ std::string MessageOf(const std::function<void()>& body) {
     return error.what();
   }
   return "";
+}
+
+std::string ManyCourses(int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes += std::to_string(i) + "\t\t2\t$GK$\tSchm\t\tD\t\t05a\t\r";
+  return bytes;
+}
+
+std::string Summary(const TKurs& k) {
+  std::string s = k.Mehrfach() ? "*" : "";
+  for (const auto text : {k.Stunden(), k.KursZusatz(), k.Lehrer(), k.LehrerZusatz(), k.Fach(),
+                          k.FachZusatz(), k.Klasse(), k.KlasseZusatz()}) {
+    s += text;
+    s += "|";
+  }
+  s.pop_back();
+  return s;
 }

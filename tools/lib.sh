@@ -10,8 +10,10 @@ fail() {
 # calling script made for itself: its programs and its wineserver, found by
 # the prefix in their environment. No other wine on the machine is touched.
 stop_wine() {
+  # Without a prefix every wine on the machine would match.
+  [ -n "${1:-}" ] || fail "stop_wine ohne Präfix"
   for proc in /proc/[0-9]*; do
-    if grep -qzx "WINEPREFIX=$1" "$proc/environ" 2>/dev/null; then
+    if grep -qzxF "WINEPREFIX=$1" "$proc/environ" 2>/dev/null; then
       kill -KILL "${proc#/proc/}" 2>/dev/null || true
     fi
   done
