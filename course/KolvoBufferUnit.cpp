@@ -41,12 +41,6 @@ constexpr std::array<std::uint8_t, 256> Translation(bool macToAnsi) {
 
 const std::array<std::uint8_t, 256> TBuffer::kMacNachAnsi = Translation(true);
 const std::array<std::uint8_t, 256> TBuffer::kAnsiNachMac = Translation(false);
-const std::array<std::uint8_t, 256> TBuffer::kUnveraendert = [] {
-  std::array<std::uint8_t, 256> table{};
-  for (int byte = 0; byte < 256; ++byte) table[byte] = static_cast<std::uint8_t>(byte);
-  return table;
-}();
-
 TBuffer::TBuffer(const std::string& fileName, Mode mode, FileSystem& files, std::int64_t blockSize)
     : name_(fileName),
       blockSize_(std::max<std::int64_t>(blockSize, 1)),

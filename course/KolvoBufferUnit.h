@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "KolvoBytesUnit.h"
 #include "KolvoErrorUnit.h"
 #include "KolvoFileUnit.h"
 
@@ -99,7 +100,7 @@ class TBuffer {
   std::string_view LiesBytes(std::int64_t most);
   // What MacNachAnsi does, as a table: the translation or none, as Umlaute is.
   const std::array<std::uint8_t, 256>& Zeichentabelle() const {
-    return umlaute_ ? kMacNachAnsi : kUnveraendert;
+    return umlaute_ ? kMacNachAnsi : kSameBytes;
   }
 
   // EWriteError when the system refuses the full block this byte would start.
@@ -123,7 +124,6 @@ class TBuffer {
  private:
   static const std::array<std::uint8_t, 256> kMacNachAnsi;
   static const std::array<std::uint8_t, 256> kAnsiNachMac;
-  static const std::array<std::uint8_t, 256> kUnveraendert;
 
   // What the stream is, and may still do.
   enum class State {

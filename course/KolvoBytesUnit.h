@@ -1,6 +1,17 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+
+// A table that translates every byte, and the one that keeps every byte as
+// it is.
+using ByteTable = std::array<std::uint8_t, 256>;
+inline constexpr ByteTable kSameBytes = [] {
+  ByteTable table{};
+  for (int byte = 0; byte < 256; ++byte) table[byte] = static_cast<std::uint8_t>(byte);
+  return table;
+}();
 
 // A growing run of bytes for the parser's key and texts. It grows with
 // realloc, which moves a large block by remapping its pages instead of

@@ -8,7 +8,7 @@
 namespace {
 
 // "Die Datei <full path>", or what stands for standard input.
-std::string DieDatei(const std::string& fileName) {
+std::string NamedFile(const std::string& fileName) {
   return fileName == kStandardName ? "Die Standardeingabe" : "Die Datei " + FullPath(fileName);
 }
 
@@ -43,15 +43,15 @@ std::string ImportMessage(const std::string& fileName, EImportError::Reason reas
     case EImportError::Reason::kNoText:
       break;
     case EImportError::Reason::kNotUtf8:
-      return DieDatei(fileName) + " ist nicht einheitlich kodiert: Zeile " + zeile +
+      return NamedFile(fileName) + " ist nicht einheitlich kodiert: Zeile " + zeile +
              " ist kein UTF-8 wie der Text davor";
     case EImportError::Reason::kBadUtf16:
-      return DieDatei(fileName) + " enthält in Zeile " + zeile + " ein ungültiges UTF-16-Zeichen";
+      return NamedFile(fileName) + " enthält in Zeile " + zeile + " ein ungültiges UTF-16-Zeichen";
     case EImportError::Reason::kUnmappable:
-      return DieDatei(fileName) + " enthält in Zeile " + zeile + " das Zeichen " +
+      return NamedFile(fileName) + " enthält in Zeile " + zeile + " das Zeichen " +
              CharacterName(character) + ", das die Kursdatei für ASD-PC nicht aufnehmen kann";
   }
-  return DieDatei(fileName) + " ist keine Textdatei";
+  return NamedFile(fileName) + " ist keine Textdatei";
 }
 
 }  // namespace

@@ -11,16 +11,15 @@ namespace {
 // Turns what the parser finds into courses of the list, with their reports.
 class ListBuilder final : public ImportParser::Events {
  public:
-  ListBuilder(TKursListe& kursListe, ImportReceiver& empfaenger)
-      : kursListe_(kursListe), empfaenger_(empfaenger) {}
+  ListBuilder(TKursListe& list, ImportReceiver& receiver) : list_(list), receiver_(receiver) {}
 
   void CourseOpened() override {
-    kurs_ = &kursListe_.emplace_back();
-    empfaenger_.KursAnzahl(static_cast<std::int64_t>(kursListe_.size()));
+    course_ = &list_.emplace_back();
+    receiver_.KursAnzahl(static_cast<std::int64_t>(list_.size()));
   }
   void CourseComplete(const TKursTexte& texts, bool repeated) override {
-    kurs_->SetTexte(texts);
-    kurs_->SetMehrfach(repeated);
+    course_->SetTexte(texts);
+    course_->SetMehrfach(repeated);
   }
 
   // Reading stopped half-way: the open course keeps the texts read so far.
@@ -30,17 +29,17 @@ class ListBuilder final : public ImportParser::Events {
     TKursTexte texts;
     bool repeated = false;
     if (!parser.Abandon(texts, repeated)) return;
-    kurs_->SetMehrfach(repeated);
+    course_->SetMehrfach(repeated);
     try {
-      kurs_->SetTexte(texts);
+      course_->SetTexte(texts);
     } catch (const std::bad_alloc&) {
     }
   }
 
  private:
-  TKursListe& kursListe_;
-  ImportReceiver& empfaenger_;
-  TKurs* kurs_ = nullptr;  // the course opened last
+  TKursListe& list_;
+  ImportReceiver& receiver_;
+  TKurs* course_ = nullptr;  // the course opened last
 };
 
 // Gives the builder the texts read so far when reading ends with a failure.

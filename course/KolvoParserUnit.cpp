@@ -32,13 +32,6 @@ constexpr Classes kRecordEnd = [] {
   return classes;
 }();
 
-// Decoded text is in the export's encoding already.
-constexpr ImportParser::Table kUnchanged = [] {
-  ImportParser::Table table{};
-  for (int byte = 0; byte < 256; ++byte) table[byte] = static_cast<std::uint8_t>(byte);
-  return table;
-}();
-
 // Where nothing but a record's end matters, the rest of a record is passed
 // over eight bytes at a time: XOR with a byte sought in every place leaves a
 // zero byte where it stands, and the subtraction below marks the high bit of
@@ -129,7 +122,8 @@ bool ImportParser::Abandon(TKursTexte& texts, bool& repeated) {
 void ImportParser::Records(const ImportDecoder::Piece& piece, const Table& table) {
   unmappable_ = piece.unmappable;
   nextUnmappable_ = 0;
-  const Table& kept = piece.decoded ? kUnchanged : table;
+  // Decoded text is in the export's encoding already.
+  const Table& kept = piece.decoded ? kSameBytes : table;
   const auto* p = reinterpret_cast<const Byte*>(piece.text.data());
   const auto* const end = p + piece.text.size();
   while (p != end) {

@@ -33,7 +33,7 @@
 // is one record's worth, whatever the number of courses.
 class ImportParser {
  public:
-  using Table = std::array<std::uint8_t, 256>;
+  using Table = ByteTable;
 
   class Events {
    public:

@@ -40,14 +40,17 @@ void CopyAttributes(int from, int to) {
   }
 }
 
-// Marks a file on FAT hidden, as Windows shows a hidden file: not at all; or
-// takes the mark back. False where the file system has no such mark.
-bool SetHidden(int fd, bool hidden) {
+// Sets or clears attributes of a file on FAT; false where the file system
+// has none.
+bool ChangeFatAttributes(int fd, std::uint32_t set, std::uint32_t cleared) {
   std::uint32_t attributes = 0;
   if (ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) != 0) return false;
-  attributes = hidden ? attributes | ATTR_HIDDEN : attributes & ~ATTR_HIDDEN;
+  attributes = (attributes | set) & ~cleared;
   return ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &attributes) == 0;
 }
+// A hidden file, as Windows shows one: not at all.
+bool Hide(int fd) { return ChangeFatAttributes(fd, ATTR_HIDDEN, 0); }
+void Unhide(int fd) { ChangeFatAttributes(fd, 0, ATTR_HIDDEN); }
 
 // Removes the temporary files that earlier saves into the folder left behind,
 // killed or cut off by a power loss: the program's own by their names, and
@@ -179,7 +182,7 @@ int Replacement::CreateNamed() {
     // Locked as long as this save lives, so that no other save takes it for
     // a leftover.
     if (flock(fd_.get(), LOCK_EX) != 0 && errno != ENOLCK && errno != EOPNOTSUPP) return errno;
-    hidden_ = SetHidden(fd_.get(), true);
+    hidden_ = Hide(fd_.get());
     return 0;
   }
   return EEXIST;
@@ -245,7 +248,7 @@ int Replacement::Replace() {
     if (const int error = LinkNamed()) return error;
   }
   // The export is shown as any other file.
-  if (hidden_) SetHidden(fd_.get(), false);
+  if (hidden_) Unhide(fd_.get());
   if (renameat(folder_.get(), tempName_.c_str(), folder_.get(), name_.c_str()) != 0) return errno;
   ForgetTemporary();
   tempName_.clear();

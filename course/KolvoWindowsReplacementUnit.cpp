@@ -8,13 +8,15 @@ namespace {
 
 int LastError() { return static_cast<int>(GetLastError()); }
 
-// Marks an open file for deletion, or takes the mark back. A marked file
-// vanishes when its last handle closes, however the program ends.
-bool MarkForDeletion(HANDLE file, bool mark) {
+// Whether an open file vanishes when its last handle closes, however the
+// program ends.
+bool SetDeleteOnClose(HANDLE file, BOOLEAN deleted) {
   FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = mark ? TRUE : FALSE;
+  disposition.DeleteFile = deleted;
   return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
+bool MarkForDeletion(HANDLE file) { return SetDeleteOnClose(file, TRUE); }
+bool KeepAfterClosing(HANDLE file) { return SetDeleteOnClose(file, FALSE); }
 
 // Sets the file's attributes to `attributes` alone.
 bool SetAttributes(HANDLE file, DWORD attributes) {
@@ -88,7 +90,7 @@ int Replacement::Prepare() {
     if (file_) {
       tempName_ = temp;
       // Marked until it is complete: not even a killed program leaves it.
-      return MarkForDeletion(file_.get(), true) ? 0 : LastError();
+      return MarkForDeletion(file_.get()) ? 0 : LastError();
     }
     if (GetLastError() != ERROR_FILE_EXISTS) return LastError();
   }
@@ -105,7 +107,7 @@ int Replacement::Replace() {
   // Shown as any other file once it is the export; a replaced export keeps
   // its own attributes anyway.
   if (!SetAttributes(file_.get(), FILE_ATTRIBUTE_NORMAL)) return LastError();
-  if (!MarkForDeletion(file_.get(), false)) return LastError();
+  if (!KeepAfterClosing(file_.get())) return LastError();
   file_.reset();
   // The target is let go only now, right before it is replaced.
   target_.reset();
