@@ -12,9 +12,11 @@
 namespace {
 
 // The stream of a file, or of a standard stream for kStandardName.
-std::unique_ptr<TBuffer> OpenStream(const std::string& name, TBuffer::Mode mode) {
-  if (name == kStandardName) return std::make_unique<TBuffer>(TBuffer::StandardStream{}, mode);
-  return std::make_unique<TBuffer>(name, mode);
+std::unique_ptr<TBuffer> OpenStream(const std::string& name, TBuffer::Mode mode,
+                                    std::int64_t block = TBuffer::kBlockSize) {
+  if (name == kStandardName)
+    return std::make_unique<TBuffer>(TBuffer::StandardStream{}, mode, SystemFiles(), block);
+  return std::make_unique<TBuffer>(name, mode, SystemFiles(), block);
 }
 
 }  // namespace
@@ -25,11 +27,11 @@ void PruefeExportDatei(const std::string& importDatei, const std::string& export
     throw EFCreateError(exportDatei, Cause::kSameFile);
 }
 
-TErgebnis DateiWandeln(const std::string& importDatei, const std::string& exportDatei,
-                       bool umlaute) {
+TErgebnis DateiWandeln(const std::string& importDatei, const std::string& exportDatei, bool umlaute,
+                       std::int64_t importBlock) {
   TKursListe kursListe;
   {
-    TBuffer puffer(importDatei, TBuffer::Mode::Read);
+    TBuffer puffer(importDatei, TBuffer::Mode::Read, SystemFiles(), importBlock);
     puffer.SetUmlaute(umlaute);
     ImportReceiver ohneAnzeige;
     KurseEinlesen(puffer, kursListe, ohneAnzeige);
@@ -45,9 +47,9 @@ TErgebnis DateiWandeln(const std::string& importDatei, const std::string& export
 }
 
 TErgebnis DateiStromWandeln(const std::string& importDatei, const std::string& exportDatei,
-                            bool umlaute) {
+                            bool umlaute, std::int64_t importBlock) {
   PruefeExportDatei(importDatei, exportDatei);
-  const auto importPuffer = OpenStream(importDatei, TBuffer::Mode::Read);
+  const auto importPuffer = OpenStream(importDatei, TBuffer::Mode::Read, importBlock);
   importPuffer->SetUmlaute(umlaute);
   const auto exportPuffer = OpenStream(exportDatei, TBuffer::Mode::Create);
   const std::int64_t anzahl = KurseStroemen(*importPuffer, *exportPuffer);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "KolvoBufferUnit.h"
 #include "KolvoErrorUnit.h"
 
 // Refuses, with EFCreateError, an export name that leads to the import file
@@ -22,13 +23,14 @@ struct TErgebnis {
 // translation when `umlaute` is set), converts every course and saves
 // `exportDatei`, which replaces an earlier file of that name only when it is
 // complete. A failure raises the stream's error and leaves any earlier export
-// as it was.
-TErgebnis DateiWandeln(const std::string& importDatei, const std::string& exportDatei,
-                       bool umlaute);
+// as it was. A smaller `importBlock` lets a test put the import's block
+// borders anywhere (TBuffer).
+TErgebnis DateiWandeln(const std::string& importDatei, const std::string& exportDatei, bool umlaute,
+                       std::int64_t importBlock = TBuffer::kBlockSize);
 
 // What DateiWandeln does, with the same export and the same safe save, but
 // course by course (KurseStroemen), holding one course at a time. Either name
 // may be kStandardName; standard output is written in place. An export that
 // names the import file itself is refused, as by PruefeExportDatei.
 TErgebnis DateiStromWandeln(const std::string& importDatei, const std::string& exportDatei,
-                            bool umlaute);
+                            bool umlaute, std::int64_t importBlock = TBuffer::kBlockSize);

@@ -14,6 +14,7 @@
 #include "KolvoLeserUnit.h"
 #include "KolvoSchreiberUnit.h"
 #include "KolvoStromUnit.h"
+#include "KolvoWandlerUnit.h"
 #include "TestSupport.h"
 
 namespace {
@@ -29,35 +30,21 @@ struct Export {
 // The list path: the whole file into the list, every course converted, the
 // list written.
 Export UeberDieListe(const TempDir& dir, bool umlaute, std::int64_t block) {
-  TKursListe liste;
   Export ergebnis;
   ergebnis.fehler = MessageOf([&] {
-    {
-      TBuffer puffer(dir / "import.txt", TBuffer::Mode::Read, SystemFiles(), block);
-      puffer.SetUmlaute(umlaute);
-      ImportReceiver still;
-      KurseEinlesen(puffer, liste, still);
-    }
-    for (TKurs& kurs : liste) kurs.Wandeln();
-    TBuffer puffer(dir / "liste.txt", TBuffer::Mode::Create);
-    ExportReceiver still;
-    KurseSchreiben(puffer, liste, still);
-    puffer.Commit();
-    ergebnis = {static_cast<std::int64_t>(liste.size()), ReadFile(dir / "liste.txt"), ""};
+    const TErgebnis gewandelt = DateiWandeln(dir / "import.txt", dir / "liste.txt", umlaute, block);
+    ergebnis = {gewandelt.Kurse, ReadFile(dir / "liste.txt"), ""};
   });
   return ergebnis;
 }
 
+// Course by course.
 Export Stroemend(const TempDir& dir, bool umlaute, std::int64_t block) {
   Export ergebnis;
   ergebnis.fehler = MessageOf([&] {
-    TBuffer importPuffer(dir / "import.txt", TBuffer::Mode::Read, SystemFiles(), block);
-    importPuffer.SetUmlaute(umlaute);
-    TBuffer exportPuffer(dir / "strom.txt", TBuffer::Mode::Create);
-    const std::int64_t kurse = KurseStroemen(importPuffer, exportPuffer);
-    exportPuffer.Commit();
-    EXPECT_EQ(importPuffer.Position(), importPuffer.Size());
-    ergebnis = {kurse, ReadFile(dir / "strom.txt"), ""};
+    const TErgebnis gewandelt =
+        DateiStromWandeln(dir / "import.txt", dir / "strom.txt", umlaute, block);
+    ergebnis = {gewandelt.Kurse, ReadFile(dir / "strom.txt"), ""};
   });
   return ergebnis;
 }
