@@ -7,7 +7,7 @@
 // Why a file step failed, whatever the system: each system's file layer maps
 // its codes onto these (SystemCause()), and the program adds its own. Every
 // cause has German words, which the messages below end with.
-enum class Cause {
+enum class Cause : int {
   kUnknown = 1,  // a code that no cause here stands for; its words give the number
   // The system's.
   kFileNotFound,

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "KolvoErrorUnit.h"
 #include "KolvoFileUnit.h"
 #include "KolvoPosixImportUnit.h"
 #include "KolvoPosixPathUnit.h"

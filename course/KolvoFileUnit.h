@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "KolvoErrorUnit.h"
+// The portable causes of failure, with their German words
+// (KolvoErrorUnit.h).
+enum class Cause : int;
 
 // The narrow seam between the stream and the operating system's files. Each
 // system implements it in files of its own (KolvoFilePosix.cpp and the
@@ -19,7 +21,8 @@
 // the program's own causes (CodeOf). CauseText() gives either German words
 // for the user. The layer throws nothing.
 
-// The error code that stands for a cause of the program's own.
+// The error code that stands for a cause of the program's own. The layer's
+// code speaks of causes by name, and so includes KolvoErrorUnit.h.
 constexpr int CodeOf(Cause cause) { return -static_cast<int>(cause); }
 
 // A file that a stream reads: an import file, a pipe, standard input.

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "KolvoErrorUnit.h"
 #include "KolvoFileUnit.h"
 #include "KolvoWindowsImportUnit.h"
 #include "KolvoWindowsNameUnit.h"

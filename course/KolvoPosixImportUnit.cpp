@@ -1,4 +1,5 @@
 #include "KolvoPosixImportUnit.h"
+#include "KolvoErrorUnit.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,5 @@
 #include "KolvoPosixStreamUnit.h"
+#include "KolvoErrorUnit.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,5 @@
 #include "KolvoWindowsImportUnit.h"
+#include "KolvoErrorUnit.h"
 
 #include "KolvoWindowsNameUnit.h"
 #include "KolvoWindowsStreamUnit.h"

@@ -4,6 +4,7 @@
 
 #include <cwctype>
 
+#include "KolvoErrorUnit.h"
 #include "KolvoFileUnit.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "KolvoWindowsReplacementUnit.h"
+#include "KolvoErrorUnit.h"
 
 #include "KolvoTemporaryNameUnit.h"
 #include "KolvoWindowsNameUnit.h"
