@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,10 @@ class Utf8Check {
   std::size_t missing_ = 0;   // its bytes still to come
   std::size_t position_ = 0;  // the place of the next of them, from 1
 };
+
+// Windows-1252 text, the export's bytes, as UTF-8 for a person to read; a
+// byte that Windows-1252 leaves unassigned shows as U+FFFD.
+std::string Windows1252ToUtf8(std::string_view text);
 
 // Finds out how an import file is encoded and turns its text into the bytes
 // the export holds. The timetable program writes single bytes (Mac Roman, to

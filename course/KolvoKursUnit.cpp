@@ -1,5 +1,7 @@
 #include "KolvoKursUnit.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -51,23 +53,39 @@ std::size_t ReadLength(const char*& from) {
 
 }  // namespace
 
-TKursTexte TKurs::Texte() const {
-  TKursTexte texte{};
-  if (texte_ == nullptr) return texte;
-  const char* kopf = texte_;
-  std::size_t laengen[kTexts];
-  for (auto& laenge : laengen) laenge = ReadLength(kopf);
-  for (std::size_t i = 0; i < kTexts; ++i) {
-    texte[i] = std::string_view(kopf, laengen[i]);
-    kopf += laengen[i];
+namespace {
+
+// The key and the texts of a course as stored: the key first.
+constexpr std::size_t kStored = 1 + kTexts;
+
+// The key and the eight texts that `stored` holds.
+std::array<std::string_view, kStored> Unpack(const char* stored) {
+  std::array<std::string_view, kStored> texts{};
+  if (stored == nullptr) return texts;
+  std::size_t lengths[kStored];
+  for (auto& length : lengths) length = ReadLength(stored);
+  for (std::size_t i = 0; i < kStored; ++i) {
+    texts[i] = std::string_view(stored, lengths[i]);
+    stored += lengths[i];
   }
+  return texts;
+}
+
+}  // namespace
+
+std::string_view TKurs::Schluessel() const { return Unpack(texte_)[0]; }
+
+TKursTexte TKurs::Texte() const {
+  const auto stored = Unpack(texte_);
+  TKursTexte texte;
+  std::copy(stored.begin() + 1, stored.end(), texte.begin());
   return texte;
 }
 
-void TKurs::SetTexte(const TKursTexte& texte) {
-  std::size_t groesse = 0;
-  char kopf[kTexts * 10];  // ten bytes hold any 64-bit length
-  std::size_t kopfLaenge = 0;
+void TKurs::SetKurs(std::string_view schluessel, const TKursTexte& texte) {
+  std::size_t groesse = schluessel.size();
+  char kopf[kStored * 10];  // ten bytes hold any 64-bit length
+  std::size_t kopfLaenge = WriteLength(kopf, schluessel.size());
   for (const auto text : texte) {
     kopfLaenge += WriteLength(kopf + kopfLaenge, text.size());
     groesse += text.size();
@@ -75,6 +93,7 @@ void TKurs::SetTexte(const TKursTexte& texte) {
   char* into = arena_.Allocate(kopfLaenge + groesse);
   texte_ = into;
   into = CopyShort(into, std::string_view(kopf, kopfLaenge));
+  into = CopyShort(into, schluessel);
   for (const auto text : texte) into = CopyShort(into, text);
 }
 

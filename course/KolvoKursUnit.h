@@ -13,8 +13,10 @@
 // KlasseZusatz.
 using TKursTexte = std::array<std::string_view, 8>;
 
-// One course of the import file: the eight texts of its first record, whether
-// the records right after it repeated its key, and its export line.
+// One course of the import file: the eight texts of its first record, its key,
+// whether the records right after it repeated its key, and its export line.
+// The key plays no part in the line; the window shows it beside the line's
+// values, so that a person finds the course in the timetable program.
 //
 // Texts are byte strings of any length and content. A school's file holds a
 // course for every hundred bytes or so, so a course is a small fixed record
@@ -38,6 +40,8 @@ class TKurs {
   std::string_view FachZusatz() const { return Text(kFachZusatz); }
   std::string_view Klasse() const { return Text(kKlasse); }
   std::string_view KlasseZusatz() const { return Text(kKlasseZusatz); }
+  // Field 1 of its records; empty until SetKurs().
+  std::string_view Schluessel() const;
   // All eight texts at once.
   TKursTexte Texte() const;
   // The export line without its line end; empty until Wandeln() has run.
@@ -53,9 +57,10 @@ class TKurs {
   void SetFachZusatz(std::string_view text) { SetText(kFachZusatz, text); }
   void SetKlasse(std::string_view text) { SetText(kKlasse, text); }
   void SetKlasseZusatz(std::string_view text) { SetText(kKlasseZusatz, text); }
-  // All eight texts at once, as the reader stores a record: one copy, not
-  // eight.
-  void SetTexte(const TKursTexte& texte);
+  // All eight texts at once: one copy, not eight. The key stays.
+  void SetTexte(const TKursTexte& texte) { SetKurs(Schluessel(), texte); }
+  // The key and the eight texts, as the reader stores a course.
+  void SetKurs(std::string_view schluessel, const TKursTexte& texte);
 
   // Builds Zeile afresh from the other fields, which it leaves as they are:
   // converting again gives the same line, in the same place. Every content
@@ -78,9 +83,9 @@ class TKurs {
   std::string_view Text(Feld feld) const { return Texte()[feld]; }
   void SetText(Feld feld, std::string_view text);
 
-  // The eight lengths (seven bits a byte, low bits first, the high bit set
-  // on every byte but a length's last), then the eight texts back to back;
-  // null while every text is empty.
+  // The nine lengths of the key and the eight texts (seven bits a byte, low
+  // bits first, the high bit set on every byte but a length's last), then
+  // the key and the texts back to back; null while all are empty.
   const char* texte_ = nullptr;
   const char* zeile_ = nullptr;
   TextArena& arena_;

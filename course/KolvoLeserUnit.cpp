@@ -17,21 +17,20 @@ class ListBuilder final : public ImportParser::Events {
     course_ = &list_.emplace_back();
     receiver_.KursAnzahl(static_cast<std::int64_t>(list_.size()));
   }
-  void CourseComplete(const TKursTexte& texts, bool repeated) override {
-    course_->SetTexte(texts);
-    course_->SetMehrfach(repeated);
+  void CourseComplete(const ImportParser::Course& course) override {
+    course_->SetKurs(course.key, course.texts);
+    course_->SetMehrfach(course.repeated);
   }
 
   // Reading stopped half-way: the open course keeps the texts read so far.
   // Called while the failure travels on, so it must not fail itself: with no
   // memory left for the texts, the course keeps none.
   void Abort(ImportParser& parser) noexcept {
-    TKursTexte texts;
-    bool repeated = false;
-    if (!parser.Abandon(texts, repeated)) return;
-    course_->SetMehrfach(repeated);
+    ImportParser::Course course{};
+    if (!parser.Abandon(course)) return;
+    course_->SetMehrfach(course.repeated);
     try {
-      course_->SetTexte(texts);
+      course_->SetKurs(course.key, course.texts);
     } catch (const std::bad_alloc&) {
     }
   }

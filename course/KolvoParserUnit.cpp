@@ -108,15 +108,22 @@ void ImportParser::Finish(const Table& table) {
   CompleteCourse();
 }
 
-bool ImportParser::Abandon(TKursTexte& texts, bool& repeated) {
+bool ImportParser::Abandon(Course& course) {
   if (!courseOpen_) return false;
   courseOpen_ = false;
-  char* const bytes = kept_.bytes.data();
-  if (!kept_.unmappable.empty())
-    std::replace(bytes, bytes + kept_.bytes.size(), ImportDecoder::kPlaceholder, '?');
-  texts = kept_.Texts();
-  repeated = repeated_;
+  for (GrowingBytes* text : {&kept_.bytes, &key_.bytes}) {
+    char* const bytes = text->data();
+    std::replace(bytes, bytes + text->size(), ImportDecoder::kPlaceholder, '?');
+  }
+  // A key that differs completes the course before it replaces the course's
+  // key, so an open course's key is whole.
+  course = Current();
   return true;
+}
+
+ImportParser::Course ImportParser::Current() const {
+  return {std::string_view(key_.bytes.data(), key_.bytes.size()), kept_.Texts(), repeated_,
+          courseLine_};
 }
 
 void ImportParser::Records(const ImportDecoder::Piece& piece, const Table& table) {
@@ -260,17 +267,18 @@ void ImportParser::KeyEnd() {
 }
 
 void ImportParser::KeyDiffers(std::size_t equal) {
+  // The course is complete while its key is still whole.
+  CompleteCourse();
   key_.bytes.Shorten(equal);
   key_.differs = true;
-  CompleteCourse();
 }
 
 void ImportParser::CompleteCourse() {
   if (!courseOpen_) return;
-  const TKursTexte texts = kept_.Texts();
-  CheckLine(texts);
+  const Course course = Current();
+  CheckLine(course.texts);
   courseOpen_ = false;
-  events_.CourseComplete(texts, repeated_);
+  events_.CourseComplete(course);
   kept_.Clear();
 }
 

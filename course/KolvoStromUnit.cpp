@@ -13,8 +13,8 @@ class CourseCollector final : public ImportParser::Events {
   explicit CourseCollector(CourseBatches& batches) : batches_(batches) {}
 
   void CourseOpened() override { ++count_; }
-  void CourseComplete(const TKursTexte& texts, bool repeated) override {
-    batches_.Put(texts, repeated);
+  void CourseComplete(const ImportParser::Course& course) override {
+    batches_.Put(course.texts, course.repeated);
   }
 
   std::int64_t Count() const { return count_; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "KolvoHinweisUnit.h"
 #include "KolvoKursListeUnit.h"
 #include "TestSupport.h"
 
@@ -93,6 +94,84 @@ TEST(Wandeln, WorkedExamples) {
     EXPECT_EQ(kurs.FachZusatz(), b.fachZusatz);
     EXPECT_EQ(kurs.Klasse(), b.klasse);
     EXPECT_EQ(kurs.KlasseZusatz(), b.klasseZusatz);
+  }
+}
+
+// Each column's value as the table shows it is the value the line holds.
+TEST(ExportWert, IsWhatTheLineHolds) {
+  for (std::size_t i = 0; i < std::size(kBeispiele); ++i) {
+    SCOPED_TRACE("example " + std::to_string(i + 1));
+    TKursListe liste;
+    TKurs& kurs = KursAus(liste, kBeispiele[i]);
+    kurs.Wandeln();
+    const TSpalten spalten = SpaltenBilden(kurs.Texte(), kurs.Mehrfach());
+    const auto quoted = [&](TSpalteNr s) { return "\"" + ExportWert(spalten, s) + "\";"; };
+    const auto bare = [&](TSpalteNr s) { return ExportWert(spalten, s) + ";"; };
+    const std::string kursart = ExportWert(spalten, TSpalteNr::Kursart);
+    EXPECT_EQ(quoted(TSpalteNr::Klasse) + ";;" +
+                  (kursart.empty() ? ";" : quoted(TSpalteNr::Kursart)) + bare(TSpalteNr::WoStd) +
+                  quoted(TSpalteNr::Fach) + quoted(TSpalteNr::Lehrer) + bare(TSpalteNr::SchGes) +
+                  bare(TSpalteNr::SchWeibl) + ";" + quoted(TSpalteNr::Fremde) + kEnde,
+              kurs.Zeile());
+  }
+}
+
+// Where the line differs from what the import held: the worked examples that
+// need a hint get theirs, the others none.
+TEST(Hinweise, SayWhereTheLineDiffersFromTheImport) {
+  const struct Fall {
+    std::size_t beispiel;  // from 1
+    std::vector<std::string> hinweise;
+  } faelle[] = {
+      {1, {}},
+      {2, {}},
+      {3,
+       {"Klasse \u201E10abc\u201C wird zu \u201E10a\u201C: Die Spalte nimmt 3 Zeichen.",
+        "Kursart \u201ELKX\u201C wird zu \u201ELK\u201C: Die Spalte nimmt 2 Zeichen.",
+        "WoStd \u201E123\u201C wird zu \u201E12,00\u201C: Keine ganze Zahl mit höchstens zwei "
+        "Ziffern.",
+        "Fach \u201EDeutsch\u201C wird zu \u201EDE\u201C: Die Spalte nimmt 2 Zeichen.",
+        "Lehrer \u201EMüller\u201C wird zu \u201EMüLL\u201C: Die Spalte nimmt 4 Zeichen.",
+        "SchGes \u201E123\u201C wird zu \u201E12\u201C: Keine ganze Zahl mit höchstens zwei "
+        "Ziffern.",
+        "SchWeibl \u201E156\u201C wird zu \u201E15\u201C: Keine ganze Zahl mit höchstens zwei "
+        "Ziffern."}},
+      {4,
+       {"Klasse \u201E5\u201C bleibt leer: Ein Kurs aus mehreren Zeilen verliert das letzte "
+        "Zeichen der Klasse."}},
+      {7,
+       {"Klasse \u201EEF12\u201C wird zu \u201EEF\u201C: Die Spalte nimmt 3 Zeichen, und ein "
+        "Kurs aus mehreren Zeilen verliert das letzte."}},
+      {9, {"Fach fehlt: Die Spalte bleibt leer.", "Lehrer fehlt: Die Spalte bleibt leer."}},
+      {10, {}},
+      {11, {}},
+      {12,
+       {"WoStd fehlt: Die Kursdatei erhält \u201E,00\u201C.", "Fach fehlt: Die Spalte bleibt leer.",
+        "Lehrer fehlt: Die Spalte bleibt leer."}},
+      {13,
+       {"WoStd \u201E2,5\u201C wird zu \u201E2,,00\u201C: Keine ganze Zahl mit höchstens zwei "
+        "Ziffern."}},
+      // The Kursart is cut to the two blanks that mean none.
+      {14, {"Kursart \u201E  x\u201C bleibt leer: Die Spalte nimmt 2 Zeichen."}},
+      {15,
+       {"SchGes \u201E$GK$\u201C wird zu \u201E$G\u201C: Keine ganze Zahl mit höchstens zwei "
+        "Ziffern."}},
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE("example " + std::to_string(fall.beispiel));
+    TKursListe liste;
+    TKurs& kurs = KursAus(liste, kBeispiele[fall.beispiel - 1]);
+    std::vector<std::string> texte;
+    std::uint8_t spalten = 0;
+    for (const THinweis& h : Hinweise(kurs.Texte(), kurs.Mehrfach())) {
+      texte.push_back(h.Text);
+      spalten |= static_cast<std::uint8_t>(1u << static_cast<unsigned>(h.Spalte));
+    }
+    EXPECT_EQ(texte, fall.hinweise);
+    EXPECT_EQ(HinweisSpalten(kurs.Texte(), kurs.Mehrfach()), spalten);
+    // A hint never changes the line.
+    kurs.Wandeln();
+    EXPECT_EQ(kurs.Zeile(), kBeispiele[fall.beispiel - 1].zeile);
   }
 }
 

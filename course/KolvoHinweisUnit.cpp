@@ -1,0 +1,164 @@
+#include "KolvoHinweisUnit.h"
+
+#include <array>
+
+#include "KolvoDecoderUnit.h"
+
+namespace {
+
+// How many characters each column takes, as ZeileBauen cuts them.
+constexpr std::array<std::size_t, kSpaltenNr> kLaengen = {3, 2, 2, 2, 4, 2, 2, 1};
+
+// Why a column differs from what the import held.
+enum class Grund {
+  kKeiner,
+  kGekuerzt,          // the import held more than the column takes
+  kKeineZahl,         // not a whole number of at most two digits
+  kFehlt,             // empty where a value belongs
+  kMehrfach,          // a repeated course's class loses its last character
+  kGekuerztMehrfach,  // both of the last two but one
+};
+
+const TSpalte& Spalte(const TSpalten& spalten, TSpalteNr spalte) {
+  switch (spalte) {
+    case TSpalteNr::Klasse:
+      return spalten.Klasse;
+    case TSpalteNr::Kursart:
+      return spalten.Kursart;
+    case TSpalteNr::WoStd:
+      return spalten.WoStd;
+    case TSpalteNr::Fach:
+      return spalten.Fach;
+    case TSpalteNr::Lehrer:
+      return spalten.Lehrer;
+    case TSpalteNr::SchGes:
+      return spalten.SchGes;
+    case TSpalteNr::SchWeibl:
+    case TSpalteNr::Fremde:  // no text of its own
+      break;
+  }
+  return spalten.SchWeibl;
+}
+
+bool ZweiZiffern(std::string_view text) {
+  if (text.empty() || text.size() > 2) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+Grund GrundVon(const TSpalten& spalten, TSpalteNr spalte, bool mehrfach) {
+  if (spalte == TSpalteNr::Fremde) return Grund::kKeiner;
+  const TSpalte& s = Spalte(spalten, spalte);
+  const bool gekuerzt = s.Quelle.size() > kLaengen[static_cast<std::size_t>(spalte)];
+  switch (spalte) {
+    case TSpalteNr::Klasse: {
+      const bool verkuerzt = mehrfach && !Kuerzen(s.Quelle, 3).empty();
+      if (gekuerzt && verkuerzt) return Grund::kGekuerztMehrfach;
+      if (verkuerzt) return Grund::kMehrfach;
+      break;
+    }
+    case TSpalteNr::WoStd:
+      if (s.Quelle.empty()) return Grund::kFehlt;
+      if (!ZweiZiffern(s.Quelle)) return Grund::kKeineZahl;
+      break;
+    case TSpalteNr::SchGes:
+    case TSpalteNr::SchWeibl:
+      if (!s.Quelle.empty() && !ZweiZiffern(s.Quelle)) return Grund::kKeineZahl;
+      break;
+    case TSpalteNr::Fach:
+    case TSpalteNr::Lehrer:
+      if (s.Wert.empty()) return Grund::kFehlt;
+      break;
+    case TSpalteNr::Kursart:
+    case TSpalteNr::Fremde:
+      break;
+  }
+  return gekuerzt ? Grund::kGekuerzt : Grund::kKeiner;
+}
+
+std::string InAnfuehrung(std::string_view export_) {
+  return "\u201E" + Windows1252ToUtf8(export_) + "\u201C";
+}
+
+std::string TextVon(const TSpalten& spalten, TSpalteNr spalte, Grund grund) {
+  const std::string name(SpaltenName(spalte));
+  const std::string wert = ExportWert(spalten, spalte);
+  const std::string wird =
+      name + " " + InAnfuehrung(Spalte(spalten, spalte).Quelle) +
+      (wert.empty() ? " bleibt leer: " : " wird zu " + InAnfuehrung(wert) + ": ");
+  const std::string laenge = std::to_string(kLaengen[static_cast<std::size_t>(spalte)]);
+  switch (grund) {
+    case Grund::kKeiner:
+      break;
+    case Grund::kGekuerzt:
+      return wird + "Die Spalte nimmt " + laenge + " Zeichen.";
+    case Grund::kKeineZahl:
+      return wird + "Keine ganze Zahl mit höchstens zwei Ziffern.";
+    case Grund::kMehrfach:
+      return wird + "Ein Kurs aus mehreren Zeilen verliert das letzte Zeichen der Klasse.";
+    case Grund::kGekuerztMehrfach:
+      return wird + "Die Spalte nimmt " + laenge +
+             " Zeichen, und ein Kurs aus mehreren Zeilen verliert das letzte.";
+    case Grund::kFehlt:
+      if (spalte == TSpalteNr::WoStd) return "WoStd fehlt: Die Kursdatei erhält \u201E,00\u201C.";
+      return name + " fehlt: Die Spalte bleibt leer.";
+  }
+  return std::string();
+}
+
+}  // namespace
+
+std::string_view SpaltenName(TSpalteNr spalte) {
+  constexpr std::array<std::string_view, kSpaltenNr> kNamen = {
+      "Klasse", "Kursart", "WoStd", "Fach", "Lehrer", "SchGes", "SchWeibl", "Fremde"};
+  return kNamen[static_cast<std::size_t>(spalte)];
+}
+
+std::string ExportWert(const TSpalten& spalten, TSpalteNr spalte) {
+  switch (spalte) {
+    case TSpalteNr::Kursart: {
+      const std::string_view kursart = spalten.Kursart.Wert;
+      if (kursart == "  ") return std::string();
+      return std::string(2 - kursart.size(), '0') + std::string(kursart);
+    }
+    case TSpalteNr::WoStd:
+      return std::string(spalten.WoStd.Wert) + ",00";
+    case TSpalteNr::Fach:
+    case TSpalteNr::Lehrer: {
+      const std::string_view wert = Spalte(spalten, spalte).Wert;
+      std::string gross(wert.size(), '\0');
+      Gross(wert, gross.data());
+      return gross;
+    }
+    case TSpalteNr::Fremde:
+      return spalten.Fremde ? "1" : "0";
+    case TSpalteNr::Klasse:
+    case TSpalteNr::SchGes:
+    case TSpalteNr::SchWeibl:
+      break;
+  }
+  return std::string(Spalte(spalten, spalte).Wert);
+}
+
+std::vector<THinweis> Hinweise(const TKursTexte& texte, bool mehrfach) {
+  const TSpalten spalten = SpaltenBilden(texte, mehrfach);
+  std::vector<THinweis> hinweise;
+  for (std::size_t i = 0; i < kSpaltenNr; ++i) {
+    const auto spalte = static_cast<TSpalteNr>(i);
+    const Grund grund = GrundVon(spalten, spalte, mehrfach);
+    if (grund != Grund::kKeiner) hinweise.push_back({spalte, TextVon(spalten, spalte, grund)});
+  }
+  return hinweise;
+}
+
+std::uint8_t HinweisSpalten(const TKursTexte& texte, bool mehrfach) {
+  const TSpalten spalten = SpaltenBilden(texte, mehrfach);
+  std::uint8_t bits = 0;
+  for (std::size_t i = 0; i < kSpaltenNr; ++i) {
+    if (GrundVon(spalten, static_cast<TSpalteNr>(i), mehrfach) != Grund::kKeiner)
+      bits |= static_cast<std::uint8_t>(1u << i);
+  }
+  return bits;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "KolvoKursUnit.h"
+
+// The columns of the export line that vary from course to course, in the
+// line's order.
+enum class TSpalteNr : std::uint8_t {
+  Klasse,
+  Kursart,
+  WoStd,
+  Fach,
+  Lehrer,
+  SchGes,
+  SchWeibl,
+  Fremde
+};
+inline constexpr std::size_t kSpaltenNr = 8;
+
+// The column's name, as the header line spells it.
+std::string_view SpaltenName(TSpalteNr spalte);
+
+// The value of a column as the export line holds it, without its quotes:
+// Kursart filled with "0" (empty for none), WoStd with ",00" after it, Fach
+// and Lehrer upper-cased, Fremde "1" or "0". The export's bytes.
+std::string ExportWert(const TSpalten& spalten, TSpalteNr spalte);
+
+// A place where a course's export line differs from what its import held:
+// the column, and German words that say what the line holds instead and why.
+// The format's rule, not a fault of the program: a hint never changes the
+// line. Kinds:
+// - a value cut, the import held more characters than the column takes;
+// - a WoStd, SchGes or SchWeibl that is not a whole number of at most two
+//   digits (SchGes and SchWeibl may be left out);
+// - a Fach or Lehrer that is empty, and a WoStd left out;
+// - a Klasse that a course of repeated records shortens by its last
+//   character.
+struct THinweis {
+  TSpalteNr Spalte;
+  std::string Text;  // UTF-8
+};
+
+// The hints of a course with these texts, one at most for each column, in the
+// line's order; none for a course that the export takes as it is.
+std::vector<THinweis> Hinweise(const TKursTexte& texte, bool mehrfach);
+
+// The columns that Hinweise() gives a hint for, as bits (1 << column): for a
+// table of many courses that marks and counts them without the words.
+std::uint8_t HinweisSpalten(const TKursTexte& texte, bool mehrfach);
