@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "KolvoDecoderUnit.h"
 #include "KolvoErrorUnit.h"
 #include "KolvoFileUnit.h"
 #include "KolvoWandlerUnit.h"
@@ -20,7 +21,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Aufruf: kolvo-wandeln [--ohne-umlaute] IMPORTDATEI EXPORTDATEI\n"
+    "Aufruf: kolvo-wandeln [--ohne-umlaute] [--hinweise] IMPORTDATEI EXPORTDATEI\n"
     "\n"
     "Wandelt die Kursdatei des Stundenplanprogramms (IMPORTDATEI) in die\n"
     "Kursdatei für ASD-PC (EXPORTDATEI). Eine vorhandene EXPORTDATEI wird erst\n"
@@ -30,6 +31,10 @@ constexpr const char* kUsage =
     "\n"
     "  --ohne-umlaute  die Umlaute nicht vom Mac-Zeichensatz in den\n"
     "                  Windows-Zeichensatz wandeln (für MacQuirma4)\n"
+    "  --hinweise      auf der Standardfehlerausgabe zeigen, wo die Kursdatei\n"
+    "                  anders ist als die IMPORTDATEI (gekürzte Werte, keine\n"
+    "                  Zahl, fehlendes Fach oder fehlender Lehrer), je Zeile\n"
+    "                  mit der Zeile der IMPORTDATEI, dem Kurs und der Spalte\n"
     "  --help          diese Hilfe zeigen\n"
     "  --version       die Version zeigen\n"
     "  --              alles Folgende sind Dateinamen\n"
@@ -71,8 +76,18 @@ int Print(const std::string& text) {
   return 1;
 }
 
-int Convert(const std::string& importDatei, const std::string& exportDatei, bool umlaute) {
-  const TErgebnis ergebnis = DateiStromWandeln(importDatei, exportDatei, umlaute);
+// One line on standard error for each hint: the import's line, the course's
+// key and the column, in German.
+void PrintHint(std::int64_t zeile, std::string_view schluessel, const THinweis& hinweis) {
+  std::cerr << "Hinweis: Zeile " << zeile << ", Kurs \u201E" << Windows1252ToUtf8(schluessel)
+            << "\u201C: " << hinweis.Text << "\n";
+}
+
+int Convert(const std::string& importDatei, const std::string& exportDatei, bool umlaute,
+            bool hinweise) {
+  const TErgebnis ergebnis =
+      DateiStromWandeln(importDatei, exportDatei, umlaute, TBuffer::kBlockSize,
+                        hinweise ? HinweisEmpfaenger(PrintHint) : HinweisEmpfaenger());
   // The save happened: a warning of it is no failure.
   if (!ergebnis.Warnung.empty()) std::cerr << "Warnung: " << WithFullStop(ergebnis.Warnung) << "\n";
   // An export on standard output is all that goes there.
@@ -91,6 +106,7 @@ int WrongArguments(const std::string& grund) {
 // The converter's work, from its arguments to its exit code.
 int Run(const std::vector<std::string>& argumente) {
   bool umlaute = true;
+  bool hinweise = false;
   bool nurNamen = false;
   std::string namen[2];
   int anzahlNamen = 0;
@@ -101,6 +117,8 @@ int Run(const std::vector<std::string>& argumente) {
       return Print("kolvo-wandeln " KOLVO_VERSION "\n");
     } else if (!nurNamen && argument == "--ohne-umlaute") {
       umlaute = false;
+    } else if (!nurNamen && argument == "--hinweise") {
+      hinweise = true;
     } else if (!nurNamen && argument == "--") {
       nurNamen = true;
     } else if (!nurNamen && argument.size() > 1 && argument[0] == '-') {
@@ -116,7 +134,7 @@ int Run(const std::vector<std::string>& argumente) {
   if (anzahlNamen < 2)
     return WrongArguments(anzahlNamen == 0 ? "Import- und Exportdatei fehlen"
                                            : "Exportdatei fehlt");
-  return Convert(namen[0], namen[1], umlaute);
+  return Convert(namen[0], namen[1], umlaute, hinweise);
 }
 
 }  // namespace

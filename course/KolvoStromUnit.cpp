@@ -10,10 +10,15 @@ namespace {
 // Hands each course to the writer as soon as the course is complete.
 class CourseCollector final : public ImportParser::Events {
  public:
-  explicit CourseCollector(CourseBatches& batches) : batches_(batches) {}
+  CourseCollector(CourseBatches& batches, const HinweisEmpfaenger& hints)
+      : batches_(batches), hints_(hints) {}
 
   void CourseOpened() override { ++count_; }
   void CourseComplete(const ImportParser::Course& course) override {
+    if (hints_) {
+      for (const THinweis& hint : Hinweise(course.texts, course.repeated))
+        hints_(course.line, course.key, hint);
+    }
     batches_.Put(course.texts, course.repeated);
   }
 
@@ -21,18 +26,20 @@ class CourseCollector final : public ImportParser::Events {
 
  private:
   CourseBatches& batches_;
+  const HinweisEmpfaenger& hints_;
   std::int64_t count_ = 0;
 };
 
 }  // namespace
 
-std::int64_t KurseStroemen(TBuffer& importPuffer, TBuffer& exportPuffer) {
+std::int64_t KurseStroemen(TBuffer& importPuffer, TBuffer& exportPuffer,
+                           const HinweisEmpfaenger& hinweise) {
   exportPuffer.SchreibZeile(Kopfzeile);
   CourseBatches batches([&exportPuffer](const TKursTexte& texte, bool mehrfach) {
     char zeile[kZeileMax];
     exportPuffer.SchreibZeile(std::string_view(zeile, ZeileBauen(texte, mehrfach, zeile)));
   });
-  CourseCollector sammler(batches);
+  CourseCollector sammler(batches, hinweise);
   ImportParser parser(sammler, importPuffer.Name());
   importPuffer.Rewind();
   CheckEncoding(importPuffer, parser);

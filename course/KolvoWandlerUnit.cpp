@@ -47,12 +47,13 @@ TErgebnis DateiWandeln(const std::string& importDatei, const std::string& export
 }
 
 TErgebnis DateiStromWandeln(const std::string& importDatei, const std::string& exportDatei,
-                            bool umlaute, std::int64_t importBlock) {
+                            bool umlaute, std::int64_t importBlock,
+                            const HinweisEmpfaenger& hinweise) {
   PruefeExportDatei(importDatei, exportDatei);
   const auto importPuffer = OpenStream(importDatei, TBuffer::Mode::Read, importBlock);
   importPuffer->SetUmlaute(umlaute);
   const auto exportPuffer = OpenStream(exportDatei, TBuffer::Mode::Create);
-  const std::int64_t anzahl = KurseStroemen(*importPuffer, *exportPuffer);
+  const std::int64_t anzahl = KurseStroemen(*importPuffer, *exportPuffer, hinweise);
   const std::string warnung = exportPuffer->Commit();
   return {anzahl, warnung};
 }

@@ -5,6 +5,7 @@
 
 #include "KolvoBufferUnit.h"
 #include "KolvoErrorUnit.h"
+#include "KolvoStromUnit.h"
 
 // Refuses, with EFCreateError, an export name that leads to the import file
 // itself (the same name, a link, another name of the file): saving would
@@ -29,8 +30,10 @@ TErgebnis DateiWandeln(const std::string& importDatei, const std::string& export
                        std::int64_t importBlock = TBuffer::kBlockSize);
 
 // What DateiWandeln does, with the same export and the same safe save, but
-// course by course (KurseStroemen), holding one course at a time. Either name
+// course by course (KurseStroemen), holding one course at a time, and the
+// courses' hints to `hinweise` where it is given. Either name
 // may be kStandardName; standard output is written in place. An export that
 // names the import file itself is refused, as by PruefeExportDatei.
 TErgebnis DateiStromWandeln(const std::string& importDatei, const std::string& exportDatei,
-                            bool umlaute, std::int64_t importBlock = TBuffer::kBlockSize);
+                            bool umlaute, std::int64_t importBlock = TBuffer::kBlockSize,
+                            const HinweisEmpfaenger& hinweise = nullptr);

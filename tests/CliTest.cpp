@@ -303,6 +303,33 @@ TEST(KolvoWandeln, AnOutputPipeClosedEarlyIsAWriteError) {
   EXPECT_EQ(lauf.err, "Stream-Schreibfehler. Die Pipe wurde beendet.\n");
 }
 
+// With --hinweise, where the export differs from the import is said on
+// standard error, a line each with the import's line, the course and the
+// column; the export and standard output stay as they are without it.
+TEST(KolvoWandeln, HintsGoToStandardError) {
+  TempDir dir;
+  WriteFile(dir / "kurse.txt",
+            "K1\t\t4\t\tSchm\t\tD\t\t05a\r\n"
+            "K2\t\t2,5\t$GK$\tM\xFCller-L\xFC\x64\x65nscheidt\t\tD\t\t05a\r\n"
+            "K2\t\t2\r\n"
+            "K3\t\t2\t\t\t\tEk\t\tQ1\r\n");
+  const ProgramRun ohne = Wandle({dir / "kurse.txt", dir / "ohne.txt"});
+  const ProgramRun mit = Wandle({"--hinweise", dir / "kurse.txt", dir / "mit.txt"});
+  EXPECT_EQ(ohne.err, "");
+  EXPECT_EQ(mit.exitCode, 0);
+  EXPECT_EQ(mit.out, "3 Kurse gewandelt und gesichert in " + dir / "mit.txt" + "\n");
+  EXPECT_EQ(
+      mit.err,
+      "Hinweis: Zeile 2, Kurs \u201EK2\u201C: Klasse \u201E05a\u201C wird zu \u201E05\u201C: "
+      "Ein Kurs aus mehreren Zeilen verliert das letzte Zeichen der Klasse.\n"
+      "Hinweis: Zeile 2, Kurs \u201EK2\u201C: WoStd \u201E2,5\u201C wird zu \u201E2,,00\u201C: "
+      "Keine ganze Zahl mit höchstens zwei Ziffern.\n"
+      "Hinweis: Zeile 2, Kurs \u201EK2\u201C: Lehrer \u201EMüller-Lüdenscheidt\u201C wird zu "
+      "\u201EMüLL\u201C: Die Spalte nimmt 4 Zeichen.\n"
+      "Hinweis: Zeile 4, Kurs \u201EK3\u201C: Lehrer fehlt: Die Spalte bleibt leer.\n");
+  EXPECT_EQ(ReadFile(dir / "mit.txt"), ReadFile(dir / "ohne.txt"));
+}
+
 TEST(KolvoWandeln, WrongArgumentsShowTheUsage) {
   const std::vector<std::vector<std::string>> falsch = {
       {}, {"a"}, {"a", "b", "c"}, {"--umlaute", "a", "b"}, {"-x", "a", "b"}, {"", "b"}, {"a", ""}};
@@ -310,7 +337,8 @@ TEST(KolvoWandeln, WrongArgumentsShowTheUsage) {
     const ProgramRun lauf = Wandle(args);
     EXPECT_EQ(lauf.exitCode, 2);
     EXPECT_EQ(lauf.out, "");
-    EXPECT_NE(lauf.err.find("Aufruf: kolvo-wandeln [--ohne-umlaute] IMPORTDATEI EXPORTDATEI"),
+    EXPECT_NE(lauf.err.find("Aufruf: kolvo-wandeln [--ohne-umlaute] [--hinweise] IMPORTDATEI "
+                            "EXPORTDATEI"),
               std::string::npos);
   }
   const ProgramRun hilfe = Wandle({"--help"});
