@@ -7,6 +7,7 @@
 #endif
 
 #include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QThread>
 #include <QUrl>
 #include <csignal>
@@ -28,6 +30,7 @@
 #include "KolvoBufferUnit.h"
 #include "KolvoStartUnit.h"
 #include "KolvoUnit.h"
+#include "KolvoWandlerUnit.h"
 #include "ModalDriver.h"
 #include "TestSupport.h"
 
@@ -200,7 +203,7 @@ class KolvoWindow : public ::testing::Test {
 TEST_F(KolvoWindow, StartsReadyToOpen) {
   EXPECT_EQ(form->windowTitle().toStdString(), "Kolvo-Wandler");
   EXPECT_FALSE(form->windowIcon().isNull());  // the desktop entry's icon
-  EXPECT_EQ(form->size(), QSize(317, 534));
+  EXPECT_EQ(form->size(), QSize(845, 534));
   EXPECT_EQ(form->minimumSize(), form->maximumSize());
   EXPECT_FALSE(form->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint));
   EXPECT_EQ(Buttons(), "1001");
@@ -208,7 +211,8 @@ TEST_F(KolvoWindow, StartsReadyToOpen) {
   EXPECT_EQ(Control<QCheckBox>("WandelCheck")->toolTip().toStdString(),
             "WinQuirma und MacQuirma3 mit - MacQuirma4 ohne");
   for (QWidget* widget : form->findChildren<QWidget*>()) {
-    if (widget->window() == form.get() && widget->objectName() != "WandelCheck") {
+    if (widget->window() == form.get() && widget->objectName() != "WandelCheck" &&
+        widget->objectName() != "HinweisFeld") {
       EXPECT_TRUE(widget->toolTip().isEmpty()) << widget->objectName().toStdString();
     }
   }
@@ -223,7 +227,7 @@ TEST_F(KolvoWindow, StartsReadyToOpen) {
   EXPECT_EQ(Control<QLabel>("ExpMaxFeld")->geometry().right() + 1, 280);
 
   // The focus starts on "Datei öffnen" and moves through the enabled buttons
-  // and the check box in their order.
+  // and the check box in their order, and then to the table of courses.
   EXPECT_EQ(QApplication::focusWidget(), Button("OeffnenButton"));
   std::string order;
   QWidget* widget = Button("OeffnenButton");
@@ -232,7 +236,7 @@ TEST_F(KolvoWindow, StartsReadyToOpen) {
     do widget = widget->nextInFocusChain();
     while (!(widget->isEnabled() && widget->focusPolicy() & Qt::TabFocus));
   }
-  EXPECT_EQ(order, "OeffnenButton WandelCheck BeendenButton OeffnenButton WandelCheck ");
+  EXPECT_EQ(order, "OeffnenButton WandelCheck BeendenButton KursTabelle OeffnenButton ");
 
   // As the window looks: silver where no control is.
   const QImage bild = form->grab().toImage();
@@ -586,6 +590,81 @@ TEST_F(KolvoWindow, AFileWithoutAnExtensionOpensAsTyped) {
   EXPECT_EQ(ReadFile(dir / "export.TXT"), ReadFile(kSampleExport));
 }
 
+// After "Datei wandeln" the courses show beside the steps as the export holds
+// them, the cells marked where it differs from the import, with the hint as
+// tooltip and for screen readers; F8 goes to the next hint, Shift+F8 back. A
+// new file clears the table. The export is the same as without the table.
+TEST_F(KolvoWindow, TheCoursesShowAsATableWithTheirHints) {
+  WriteFile(dir / "kurse.txt",
+            "K1\t\t4\t\tSchm\t\tD\t\t05a\r"
+            "K2\t\t2,5\t$GK$\tM\xFCller\t\tD\t\t05a\r"
+            "K2\t\t2\r"
+            "K3\t\t2\t\t\t\tEk\t\tQ1\r");
+  const auto* tabelle = Control<QTableView>("KursTabelle");
+  QAbstractItemModel* kurse = tabelle->model();
+  Open(dir.path(), "kurse.txt");
+  EXPECT_EQ(kurse->rowCount(), 0);  // not before the conversion
+  Convert();
+  EXPECT_EQ(Text("HinweisFeld"), "3 Kurse, 4 Hinweise");
+  ASSERT_EQ(kurse->rowCount(), 3);
+  std::vector<std::string> kopf, zeile;
+  for (int spalte = 0; spalte < kurse->columnCount(); ++spalte) {
+    kopf.push_back(kurse->headerData(spalte, Qt::Horizontal).toString().toStdString());
+    zeile.push_back(kurse->index(1, spalte).data().toString().toStdString());
+  }
+  EXPECT_EQ(kopf, (std::vector<std::string>{"Schlüssel", "Klasse", "Kursart", "WoStd", "Fach",
+                                            "Lehrer", "SchGes", "SchWeibl", "Fremde"}));
+  EXPECT_EQ(zeile, (std::vector<std::string>{"K2", "05", "GK", "2,,00", "D", "MüLL", "", "", "0"}));
+  // The marked cells of the second course: Klasse, WoStd and Lehrer.
+  const auto markiert = [&](int row, int column) {
+    return kurse->index(row, column).data(Qt::BackgroundRole).isValid();
+  };
+  EXPECT_FALSE(markiert(0, 1));
+  EXPECT_TRUE(markiert(1, 1));
+  EXPECT_TRUE(markiert(1, 3));
+  EXPECT_TRUE(markiert(1, 5));
+  EXPECT_FALSE(markiert(1, 4));
+  EXPECT_EQ(kurse->index(1, 5).data(Qt::ToolTipRole).toString().toStdString(),
+            "Hinweis: Lehrer \u201EMüller\u201C wird zu \u201EMüLL\u201C: Die Spalte nimmt 4 "
+            "Zeichen.");
+  // A screen reader meets the hint as the cell's description.
+  QAccessibleTableInterface* zellen =
+      QAccessible::queryAccessibleInterface(const_cast<QTableView*>(tabelle))->tableInterface();
+  ASSERT_NE(zellen, nullptr);
+  QAccessibleInterface* zelle = zellen->cellAt(1, 5);
+  ASSERT_NE(zelle, nullptr);
+  EXPECT_EQ(zelle->text(QAccessible::Name).toStdString(), "MüLL");
+  EXPECT_NE(zelle->text(QAccessible::Description).toStdString().find("Die Spalte nimmt 4"),
+            std::string::npos);
+
+  // F8 goes from hint to hint, and round; Shift+F8 back.
+  // Pressed where the focus is, as the keyboard does.
+  const auto taste = [this](Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F8, modifiers);
+    QWidget* fokus = form->focusWidget();
+    QApplication::sendEvent(fokus != nullptr ? fokus : form.get(), &press);
+    const QModelIndex at = Control<QTableView>("KursTabelle")->currentIndex();
+    return std::to_string(at.row()) + "," + std::to_string(at.column());
+  };
+  std::string wege;
+  for (const auto modifiers : {Qt::NoModifier, Qt::NoModifier, Qt::NoModifier, Qt::NoModifier,
+                               Qt::NoModifier, Qt::ShiftModifier})
+    wege += taste(modifiers) + " ";
+  EXPECT_EQ(wege, "1,1 1,3 1,5 2,5 1,1 2,5 ");
+  EXPECT_EQ(form->focusWidget(), tabelle);
+  form->grab().save(ShotFolder() + "/tabelle.png");
+
+  Save(dir.path(), "export.txt");
+  DateiWandeln(dir / "kurse.txt", dir / "ohne-fenster.txt", /*umlaute=*/true);
+  EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(dir / "ohne-fenster.txt"));
+
+  // A new file: the table is empty until it is converted.
+  Open(dir.path(), "kurse.txt");
+  EXPECT_EQ(kurse->rowCount(), 0);
+  EXPECT_EQ(Text("HinweisFeld"),
+            "Nach \u201EDatei wandeln\u201C stehen hier die Kurse, wie die Kursdatei sie enthält.");
+}
+
 TEST_F(KolvoWindow, AFailedSaveLeavesTheEarlierExport) {
   WriteFile(dir / "kurse.txt", Datensaetze(20000));
   Open(dir.path(), "kurse.txt");
@@ -705,6 +784,11 @@ TEST_F(KolvoWindow, ScreenReadersNameEveryControl) {
            {"Panel1", QAccessible::Border, "Datei öffnen", "Schritt 1"},
            {"Panel2", QAccessible::Border, "Datei wandeln", "Schritt 2"},
            {"Panel3", QAccessible::Border, "Datei sichern", "Schritt 3"},
+           {"Panel4", QAccessible::Border, "Kurse", "Hinweisen"},
+           {"KursTabelle", QAccessible::Table, "Kurse", "markierte Zellen haben einen Hinweis"},
+           {"HinweisFeld", QAccessible::StaticText,
+            "Nach \u201EDatei wandeln\u201C stehen hier die Kurse, wie die Kursdatei sie enthält.",
+            ""},
        }) {
     QAccessibleInterface* control =
         QAccessible::queryAccessibleInterface(form->findChild<QWidget*>(c.control));
@@ -727,8 +811,10 @@ TEST_F(KolvoWindow, ScreenReadersNameEveryControl) {
            values->maximumValue().toString().toStdString();
   };
   QAccessibleInterface* program = QAccessible::queryAccessibleInterface(qApp);
-  const std::string before = AccessibleTree(program);
   WriteFile(dir / "kurse.txt", std::string(3000, 'x') + "\r" + ReadFile(kSample));
+  Open(dir.path(), "kurse.txt");
+  Convert();
+  const std::string before = AccessibleTree(program);
   Open(dir.path(), "kurse.txt");
   Convert();
   Save(dir.path(), "export.txt");

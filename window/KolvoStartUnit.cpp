@@ -46,7 +46,7 @@ double ScaleThatFits() {
   if (screen == nullptr) return 0;
   // The layout's size, and room for a caption and frame, which scale with the
   // window on Windows and are smaller under X window managers.
-  const QSizeF needed(317 + 16, 534 + 32);
+  const QSizeF needed(845 + 16, 534 + 32);
   const QSizeF free = screen->availableGeometry().size();
   if (needed.width() <= free.width() && needed.height() <= free.height()) return 0;
   const double ratio = screen->devicePixelRatio();

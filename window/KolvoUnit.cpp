@@ -7,10 +7,13 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStyle>
 #include <climits>
 #include <filesystem>
 
@@ -108,6 +111,11 @@ TKolvoForm::TKolvoForm(QWidget* parent)
   ui.OeffnenButton->setFocus();
   setAcceptDrops(true);
 
+  courses_ = new CourseTableModel(this);
+  noCourses_ = ui.HinweisFeld->text();
+  ui.KursTabelle->setModel(courses_);
+  FitColumns();
+
   connect(ui.OeffnenButton, &QPushButton::clicked, this, &TKolvoForm::OeffnenButtonClick);
   connect(ui.WandelnButton, &QPushButton::clicked, this, &TKolvoForm::WandelnButtonClick);
   connect(ui.SichernButton, &QPushButton::clicked, this, &TKolvoForm::SichernButtonClick);
@@ -196,6 +204,16 @@ void TKolvoForm::OeffnenMit(const std::string& datei) {
   });
 }
 
+void TKolvoForm::keyPressEvent(QKeyEvent* event) {
+  // Whatever control has the focus, F8 comes here unless the control takes
+  // it, which none does.
+  if (event->key() == Qt::Key_F8) {
+    GoToHint(event->modifiers() & Qt::ShiftModifier);
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void TKolvoForm::dragEnterEvent(QDragEnterEvent* event) {
   if (!OneFile(event->mimeData()).empty()) event->acceptProposedAction();
 }
@@ -253,6 +271,7 @@ void TKolvoForm::DateiLesen(const std::string& name) {
   ui.ExpMaxFeld->setText("0");
   anzahl_ = 0;
 
+  ClearCourses();  // before the list they show goes
   KursListe = TKursListe();
   importKilobytes_ = -1;  // so that the first report, 0, is shown
   frame_.Restart();
@@ -279,6 +298,61 @@ void TKolvoForm::KurseWandeln() {
     ++i;
   }
   Show(ui.WandBar, anzahl);
+  ShowCourses();
+}
+
+void TKolvoForm::FitColumns() {
+  // Rows of one height and columns of fixed widths: a hundred thousand
+  // courses scroll at once, with nothing to measure. Each column of the
+  // export is as wide as its name or its widest value, the key takes the
+  // rest of the table's width, and no column is hidden sideways.
+  QTableView* table = ui.KursTabelle;
+  const QFontMetrics metrics = table->fontMetrics();
+  const int padding = 12;
+  table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table->verticalHeader()->setDefaultSectionSize(metrics.height() + 4);
+  table->verticalHeader()->setFixedWidth(metrics.horizontalAdvance("100000") + padding);
+  table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  const char* const widest[] = {"MMM", "MM", "12,00", "MM", "MMMM", "MM", "MM", "1"};
+  int used = 0;
+  for (int column = 1; column < CourseTableModel::kColumns; ++column) {
+    const QString name = courses_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int width =
+        std::max(metrics.horizontalAdvance(name), metrics.horizontalAdvance(widest[column - 1])) +
+        padding;
+    table->setColumnWidth(column, width);
+    used += width;
+  }
+  const int free = table->width() - 2 * table->frameWidth() - table->verticalHeader()->width() -
+                   table->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - used;
+  table->setColumnWidth(CourseTableModel::kKey,
+                        std::max(free, metrics.horizontalAdvance("Schlüssel") + padding));
+}
+
+void TKolvoForm::ShowCourses() {
+  courses_->Show(&KursListe);
+  const auto anzahl = static_cast<std::int64_t>(KursListe.size());
+  const std::int64_t hinweise = courses_->Hints();
+  ui.HinweisFeld->setText(QString("%1 %2, %3 %4")
+                              .arg(anzahl)
+                              .arg(anzahl == 1 ? "Kurs" : "Kurse")
+                              .arg(hinweise)
+                              .arg(hinweise == 1 ? "Hinweis" : "Hinweise"));
+}
+
+void TKolvoForm::ClearCourses() {
+  courses_->Clear();
+  ui.HinweisFeld->setText(noCourses_);
+}
+
+void TKolvoForm::GoToHint(bool backwards) {
+  const QModelIndex hint = courses_->NextHint(ui.KursTabelle->currentIndex(), backwards);
+  if (!hint.isValid()) return;
+  ui.KursTabelle->setFocus();
+  ui.KursTabelle->setCurrentIndex(hint);
+  ui.KursTabelle->scrollTo(hint);
 }
 
 void TKolvoForm::DateiSichern() {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "KolvoBufferUnit.h"
+#include "KolvoCourseTableUnit.h"
 #include "KolvoDialogUnit.h"
 #include "KolvoFrameUnit.h"
 #include "KolvoKursUnit.h"
@@ -17,7 +18,9 @@
 // bottom: open and read the import file, convert every course, save the export
 // file. It owns the one stream open at a time (Puffer) and the course list, and
 // shows what the reader and the writer report, each control repainted at once
-// since no events are handled while a step runs.
+// since no events are handled while a step runs. Beside the steps, the
+// converted courses show as a table, with the cells marked where the export
+// differs from the import; F8 and Shift+F8 go from one such hint to the next.
 class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceiver {
   Q_OBJECT
 
@@ -33,6 +36,8 @@ class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceive
 
  protected:
   void changeEvent(QEvent* event) override;
+  // F8 goes to the next hint in the table, Shift+F8 to the one before.
+  void keyPressEvent(QKeyEvent* event) override;
   // One file dragged over the window may be dropped on it; anything else, a
   // folder or several files among it, is refused.
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -80,8 +85,17 @@ class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceive
   void ShowProgress(QProgressBar* bar, std::int64_t value);
   // Shows the course count read so far in both count labels.
   void ShowCount();
+  // Sizes the table's rows and columns once, for any number of courses.
+  void FitColumns();
+  // Shows the converted courses in the table, or none, with the line above it.
+  void ShowCourses();
+  void ClearCourses();
+  // Selects the next cell with a hint (the one before with `backwards`).
+  void GoToHint(bool backwards);
 
-  Ui::KolvoForm ui;  // the controls of the Designer form, under their names there
+  Ui::KolvoForm ui;            // the controls of the Designer form, under their names there
+  CourseTableModel* courses_;  // the table's rows: KursListe
+  QString noCourses_;          // what the line above the table says without courses
   KolvoFileChooser OpenDialog;
   KolvoFileChooser SaveDialog;
   std::unique_ptr<TBuffer> Puffer;

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <cstdint>
+#include <vector>
+
+#include "KolvoHinweisUnit.h"
+#include "KolvoKursListeUnit.h"
+
+// The converted courses as a table, one row a course in the export's order:
+// the course's key, then the export's columns that vary, each value as the
+// export line holds it. A view over the course list, which it neither copies
+// nor changes: the values are made from a course when a row shows. A cell
+// where the line differs from the import (KolvoHinweisUnit) is marked: its
+// background, its tooltip and its description for screen readers give the
+// hint.
+class CourseTableModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  // The table's columns: the key, then the export's.
+  static constexpr int kKey = 0;
+  static constexpr int kColumns = 1 + static_cast<int>(kSpaltenNr);
+
+  explicit CourseTableModel(QObject* parent = nullptr);
+
+  // Shows `list`, whose lines were just built; `list` must outlive the
+  // showing, until Show() or Clear() is called again.
+  void Show(const TKursListe* list);
+  // Shows no course.
+  void Clear();
+
+  // The number of marked cells.
+  std::int64_t Hints() const { return hints_; }
+  // The next marked cell after `from` in reading order (before it with
+  // `backwards`), from the start again after the end; invalid when there is
+  // none.
+  QModelIndex NextHint(const QModelIndex& from, bool backwards = false) const;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  bool Marked(int row, int column) const;
+
+  const TKursListe* list_ = nullptr;
+  std::vector<std::uint8_t> marks_;  // for each course, the columns with a hint (HinweisSpalten)
+  std::int64_t hints_ = 0;
+};
