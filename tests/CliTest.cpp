@@ -261,6 +261,9 @@ TEST(KolvoWandeln, TheSuccessMessageNamesTheRealFolder) {
 // Whatever number of files it may hold open, the converter either saves or
 // says it did not; a failure never comes after the export was replaced.
 TEST(KolvoWandeln, TooFewFilesFailBeforeTheExportIsReplaced) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "die Sanitizer öffnen selbst Dateien, die die Grenze mitzählt";
+#endif
   TempDir dir;
   WriteFile(dir / "kurse.txt", ReadFile(kSample));
   for (unsigned long long grenze = 4; grenze <= 12; ++grenze) {
