@@ -209,13 +209,13 @@ class Codes {
 };
 
 // A column taken from `quelle`, cut to `laenge` characters.
-TSpalte Cut(std::string_view quelle, std::size_t laenge) {
+inline TSpalte Cut(std::string_view quelle, std::size_t laenge) {
   return {quelle, Kuerzen(quelle, laenge)};
 }
 
-}  // namespace
-
-TSpalten SpaltenBilden(const TKursTexte& texte, bool mehrfach) {
+// What SpaltenBilden gives, where the line is built: inline, since a line is
+// built for every course.
+inline TSpalten Columns(const TKursTexte& texte, bool mehrfach) {
   const auto [stunden, kursZusatz, lehrer, lehrerZusatz, fach, fachZusatz, klasse, klasseZusatz] =
       texte;
   const Codes codes(kursZusatz);
@@ -235,8 +235,12 @@ TSpalten SpaltenBilden(const TKursTexte& texte, bool mehrfach) {
   return spalten;
 }
 
+}  // namespace
+
+TSpalten SpaltenBilden(const TKursTexte& texte, bool mehrfach) { return Columns(texte, mehrfach); }
+
 std::size_t ZeileBauen(const TKursTexte& texte, bool mehrfach, char (&zeile)[kZeileMax]) {
-  const TSpalten spalten = SpaltenBilden(texte, mehrfach);
+  const TSpalten spalten = Columns(texte, mehrfach);
   LineBuilder z(zeile);
   z.Quoted(spalten.Klasse.Wert);
   z.Text(";;");  // TKM and Jahrg

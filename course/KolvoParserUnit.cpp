@@ -1,7 +1,6 @@
 #include "KolvoParserUnit.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -10,41 +9,19 @@
 
 namespace {
 
-using Byte = std::uint8_t;
-using Classes = std::array<bool, 256>;
-
 // A buffer that held a huge record gives its memory back afterwards, so that
 // one long record does not raise what every later course holds.
 constexpr std::size_t kKeep = std::size_t{1} << 20;
 
-// The bytes at which a field ends: TAB, LF and CR; and NUL, which no text
-// holds, so that it is met wherever it stands.
-constexpr Classes kFieldEnd = [] {
-  Classes classes{};
-  classes[0] = classes['\t'] = classes['\n'] = classes['\r'] = true;
-  return classes;
-}();
-
-// Where nothing but a record's end matters, a TAB passes too.
-constexpr Classes kRecordEnd = [] {
-  Classes classes = kFieldEnd;
-  classes['\t'] = false;
-  return classes;
-}();
-
-// Where nothing but a record's end matters, the rest of a record is passed
-// over eight bytes at a time: XOR with a byte sought in every place leaves a
-// zero byte where it stands, and the subtraction below marks the high bit of
-// every zero byte (Mycroft's test). A mark may be set in error above a zero
-// byte, never below it, so the lowest mark is the first byte sought.
-constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
-constexpr std::uint64_t ZeroBytes(std::uint64_t word) { return (word - kOnes) & ~word & kHigh; }
-constexpr bool kWords = std::endian::native == std::endian::little;
-
-std::uint64_t Word(const Byte* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
+// Copies `count` bytes to `into` through `table`, and returns the end.
+char* Translate(char* into, const std::uint8_t* from, std::size_t count,
+                const ImportParser::Table& table) {
+  if (&table == &kSameBytes) {
+    if (count > 0) std::memcpy(into, from, count);
+    return into + count;
+  }
+  for (std::size_t i = 0; i < count; ++i) into[i] = static_cast<char>(table[from[i]]);
+  return into + count;
 }
 
 // Whether the line holds the byte at `at` of the course's texts.
@@ -75,25 +52,6 @@ TKursTexte ImportParser::KeptFields::Texts() const {
     start = end;
   }
   return texts;
-}
-
-const ImportParser::Byte* ImportParser::SkipTo(const Classes& classes, const Byte* p,
-                                               const Byte* end) {
-  while (p != end && !classes[*p]) ++p;
-  return p;
-}
-
-const ImportParser::Byte* ImportParser::SkipToRecordEnd(const Byte* p, const Byte* end) {
-  if constexpr (kWords) {
-    while (end - p >= 8) {
-      const std::uint64_t word = Word(p);
-      const std::uint64_t hits =
-          ZeroBytes(word) | ZeroBytes(word ^ (kOnes * '\r')) | ZeroBytes(word ^ (kOnes * '\n'));
-      if (hits != 0) return p + std::countr_zero(hits) / 8;
-      p += 8;
-    }
-  }
-  return SkipTo(kRecordEnd, p, end);
 }
 
 ImportParser::ImportParser(Events& events, std::string fileName)
@@ -133,6 +91,7 @@ void ImportParser::Records(const ImportDecoder::Piece& piece, const Table& table
   const Table& kept = piece.decoded ? kSameBytes : table;
   const auto* p = reinterpret_cast<const Byte*>(piece.text.data());
   const auto* const end = p + piece.text.size();
+  SeparatorScan scan(piece.text);
   while (p != end) {
     const Byte* const from = p;
     switch (state_) {
@@ -141,18 +100,18 @@ void ImportParser::Records(const ImportDecoder::Piece& piece, const Table& table
         if (*p == '\n') ++p;
         continue;
       case State::kKey:
-        p = InKey(p, end, kept);
+        p = InKey(scan, p, kept);
         if (!unmappable_.empty()) TakeUnmappable(from, p, key_.recordUnmappable);
         break;
       case State::kKept:
-        p = InKept(p, end, kept);
+        p = InKept(scan, p, kept);
         if (!unmappable_.empty()) TakeUnmappable(from, p, kept_.unmappable);
         break;
       case State::kUnused:
-        p = SkipTo(kFieldEnd, p, end);
+        p = scan.FieldEnd(p);
         break;
       case State::kRest:
-        p = SkipToRecordEnd(p, end);
+        p = scan.RecordEnd(p);
         break;
     }
     if (p == end) break;
@@ -179,40 +138,39 @@ void ImportParser::TakeUnmappable(const Byte* from, const Byte* to, std::vector<
     into.push_back(unmappable_[nextUnmappable_].character);
 }
 
-const ImportParser::Byte* ImportParser::InKey(const Byte* p, const Byte* end, const Table& table) {
+const ImportParser::Byte* ImportParser::InKey(SeparatorScan& scan, const Byte* p,
+                                              const Table& table) {
+  const Byte* const fieldEnd = scan.FieldEnd(p);
   if (!key_.differs) {
     // Compared with the current course's key as it comes.
-    const auto* old = reinterpret_cast<const Byte*>(key_.bytes.data());
-    const auto* const oldEnd = old + key_.bytes.size();
-    old += key_.equalBytes;
-    const Byte* const start = p;
-    while (p != end && !kFieldEnd[*p] && old != oldEnd && *old == table[*p]) {
-      ++old;
-      ++p;
-    }
-    key_.equalBytes += static_cast<std::size_t>(p - start);
-    if (p == end || kFieldEnd[*p]) return p;
+    const auto* old = reinterpret_cast<const Byte*>(key_.bytes.data()) + key_.equalBytes;
+    const std::size_t most =
+        std::min(static_cast<std::size_t>(fieldEnd - p), key_.bytes.size() - key_.equalBytes);
+    std::size_t equal = 0;
+    while (equal < most && old[equal] == table[p[equal]]) ++equal;
+    key_.equalBytes += equal;
+    p += equal;
+    if (p == fieldEnd) return p;
     KeyDiffers(key_.equalBytes);
   }
-  char* into = key_.bytes.Room(static_cast<std::size_t>(end - p));
-  while (p != end && !kFieldEnd[*p]) *into++ = static_cast<char>(table[*p++]);
-  key_.bytes.SetEnd(into);
-  return p;
+  const auto count = static_cast<std::size_t>(fieldEnd - p);
+  key_.bytes.SetEnd(Translate(key_.bytes.Room(count), p, count, table));
+  return fieldEnd;
 }
 
-const ImportParser::Byte* ImportParser::InKept(const Byte* p, const Byte* end, const Table& table) {
-  char* into = kept_.bytes.Room(static_cast<std::size_t>(end - p));
+const ImportParser::Byte* ImportParser::InKept(SeparatorScan& scan, const Byte* p,
+                                               const Table& table) {
   for (;;) {
-    while (p != end && !kFieldEnd[*p]) *into++ = static_cast<char>(table[*p++]);
+    const Byte* const fieldEnd = scan.FieldEnd(p);
+    const auto count = static_cast<std::size_t>(fieldEnd - p);
+    kept_.bytes.SetEnd(Translate(kept_.bytes.Room(count), p, count, table));
+    p = fieldEnd;
     // A TAB between two kept fields, the most frequent separator, is taken
     // here; every other goes to Separator().
-    if (p == end || *p != '\t' || field_ == kLastKeptField) break;
-    kept_.bytes.SetEnd(into);
+    if (p == scan.End() || *p != '\t' || field_ == kLastKeptField) return p;
     KeptEnd();
     ++p;
   }
-  kept_.bytes.SetEnd(into);
-  return p;
 }
 
 void ImportParser::Separator(Byte separator) {

@@ -12,6 +12,7 @@
 #include "KolvoBytesUnit.h"
 #include "KolvoDecoderUnit.h"
 #include "KolvoKursUnit.h"
+#include "KolvoScanUnit.h"
 
 // The rules of the import file, in one place for the course list and for the
 // course-by-course conversion:
@@ -88,7 +89,6 @@ class ImportParser {
 
  private:
   using Byte = std::uint8_t;
-  using Classes = std::array<bool, 256>;  // the bytes a scan stops at
 
   // The fields of a record, numbered from 1 as the format counts them.
   static constexpr int kKeyField = 1;        // the key; the course's name follows it
@@ -135,12 +135,9 @@ class ImportParser {
   };
 
   void Records(const ImportDecoder::Piece& piece, const Table& table);
-  const Byte* InKey(const Byte* p, const Byte* end, const Table& table);
-  const Byte* InKept(const Byte* p, const Byte* end, const Table& table);
-  // The first byte from `p` on that `classes` marks, or `end`.
-  static const Byte* SkipTo(const Classes& classes, const Byte* p, const Byte* end);
-  // The first CR, LF or NUL from `p` on, or `end`.
-  static const Byte* SkipToRecordEnd(const Byte* p, const Byte* end);
+  // Read on from `p` to the field's end that `scan` finds, and return it.
+  const Byte* InKey(SeparatorScan& scan, const Byte* p, const Table& table);
+  const Byte* InKept(SeparatorScan& scan, const Byte* p, const Table& table);
   // Adds the characters of the piece's placeholders between `from` and `to`,
   // the span just read, to `into`; those before it were skipped.
   void TakeUnmappable(const Byte* from, const Byte* to, std::vector<char32_t>& into);

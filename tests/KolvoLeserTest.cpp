@@ -6,8 +6,10 @@
 #endif
 
 #include <functional>
+#include <random>
 
 #include "KolvoLeserUnit.h"
+#include "KolvoScanUnit.h"
 #include "KolvoStromUnit.h"
 #include "TestSupport.h"
 
@@ -96,6 +98,32 @@ TEST(KurseEinlesen, RecordsBecomeCourses) {
   for (const auto& fall : faelle) {
     SCOPED_TRACE(fall.name);
     EXPECT_EQ(Lies(fall.datei).kurse, fall.kurse);
+  }
+}
+
+// The separators are found the same way 64 bytes at a time as byte by byte:
+// texts of every length around the blocks' size, separators anywhere.
+TEST(SeparatorScan, FindsWhatAByteByByteScanFinds) {
+  std::mt19937 random(25);
+  const char kinds[] = {'\t', '\r', '\n', '\0', 'a', '\x80', '\xFF', ' '};
+  for (int text = 0; text < 2000; ++text) {
+    std::string bytes(random() % 200, 'x');
+    for (char& byte : bytes) byte = random() % 4 == 0 ? kinds[random() % 8] : 'k';
+    SeparatorScan fast(bytes), plain(bytes, /*plain=*/true);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    for (std::size_t i = 0; i < bytes.size(); i += 1 + random() % 3) {
+      const auto* const at = p + i;
+      const auto expect = [&](bool record) {
+        const auto* q = at;
+        while (q != end && !(*q == '\r' || *q == '\n' || *q == 0 || (!record && *q == '\t'))) ++q;
+        return q;
+      };
+      ASSERT_EQ(fast.FieldEnd(at), expect(false)) << text;
+      ASSERT_EQ(plain.FieldEnd(at), expect(false)) << text;
+      ASSERT_EQ(fast.RecordEnd(at), expect(true)) << text;
+      ASSERT_EQ(plain.RecordEnd(at), expect(true)) << text;
+    }
   }
 }
 

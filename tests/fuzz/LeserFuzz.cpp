@@ -2,7 +2,9 @@
 // off, converts every course and writes the export, and checks the outcome
 // against a model of its own: the course count, or the refusal of a file that
 // is no text for the export; every line, and the export's length. Then
-// converts the same bytes course by course and requires the same outcome.
+// converts the same bytes course by course and requires the same outcome. The
+// separators that the parser is led by are found alike 64 bytes at a time and
+// byte by byte.
 // The files live in memory (the tests' stand-in for the file layer), so that
 // the reader, not the disk, sets the pace.
 
@@ -12,6 +14,7 @@
 
 #include "FuzzChecks.h"
 #include "KolvoLeserUnit.h"
+#include "KolvoScanUnit.h"
 #include "KolvoSchreiberUnit.h"
 #include "KolvoStromUnit.h"
 #include "MemoryFiles.h"
@@ -26,6 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t block = 1 + static_cast<std::int64_t>(size % 61);
   MemoryFiles files;
   files.files["kurse.txt"] = bytes;
+
+  // The separators are found 64 bytes at a time as byte by byte.
+  SeparatorScan fast(bytes), plain(bytes, /*plain=*/true);
+  const auto* const begin = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  for (const auto* p = begin; p < begin + size; ++p) {
+    Require(fast.FieldEnd(p) == plain.FieldEnd(p), "Feldende gleich gefunden");
+    Require(fast.RecordEnd(p) == plain.RecordEnd(p), "Satzende gleich gefunden");
+    p = fast.FieldEnd(p);
+  }
 
   for (const bool umlaute : {false, true}) {
     const Expected expected = ExpectedCourses(bytes, umlaute);
