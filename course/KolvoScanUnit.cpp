@@ -18,13 +18,15 @@ bool SeparatorScan::Vectorized() {
 void SeparatorScan::Classify(const Byte* block) {
   block_ = block;
   const std::ptrdiff_t length = std::min(end_ - block, kBlock);
+  std::uint64_t fields = 0, records = 0;
+  std::ptrdiff_t i = 0;
 #ifdef KOLVO_SSE2_SCAN
-  if (length == kBlock && !plain_) {
+  // Sixteen bytes at a time, as far as the text reaches.
+  if (!plain_) {
     const __m128i tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'),
                   zero = _mm_setzero_si128();
-    std::uint64_t fields = 0, records = 0;
-    for (int i = 0; i < 4; ++i) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+    for (; length - i >= 16; i += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
       const __m128i ends =
           _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
                        _mm_cmpeq_epi8(bytes, zero));
@@ -32,16 +34,12 @@ void SeparatorScan::Classify(const Byte* block) {
           static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(ends)));
       const auto tabBits = static_cast<std::uint64_t>(
           static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tab))));
-      records |= recordBits << (16 * i);
-      fields |= (recordBits | tabBits) << (16 * i);
+      records |= recordBits << i;
+      fields |= (recordBits | tabBits) << i;
     }
-    recordEnds_ = records;
-    fieldEnds_ = fields;
-    return;
   }
 #endif
-  std::uint64_t fields = 0, records = 0;
-  for (std::ptrdiff_t i = 0; i < length; ++i) {
+  for (; i < length; ++i) {
     const Byte byte = block[i];
     const bool record = byte == '\r' || byte == '\n' || byte == 0;
     records |= std::uint64_t{record} << i;
