@@ -39,6 +39,17 @@ TEST(CauseText, EveryCodeOfAFileCallIsGerman) {
   EXPECT_EQ(CauseText(4711), "Das System meldet einen unbekannten Fehler (Nummer 4711)");
 }
 
+// On a file system that tells the cases apart, names that differ only in
+// case are two files, and the export may be the other one.
+TEST(SameFile, TwoSpellingsOnAFileSystemThatTellsCasesApartAreTwoFiles) {
+  TempDir dir;
+  WriteFile(dir / "Kurse.txt", "a");
+  EXPECT_FALSE(SystemFiles().SameFile(dir / "Kurse.txt", dir / "KURSE.TXT"));  // no such file
+  WriteFile(dir / "KURSE.TXT", "b");
+  EXPECT_FALSE(SystemFiles().SameFile(dir / "Kurse.txt", dir / "KURSE.TXT"));
+  EXPECT_TRUE(SystemFiles().SameFile(dir / "Kurse.txt", dir / "./Kurse.txt"));
+}
+
 TEST(TBuffer, ANameTooLongIsRefused) {
   TempDir dir;
   EXPECT_EQ(MessageOf([&] { TBuffer(dir / std::string(300, 'x'), TBuffer::Mode::Create); }),
