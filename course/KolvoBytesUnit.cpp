@@ -5,6 +5,24 @@
 #include <new>
 #include <utility>
 
+void AppendUtf8(std::string& utf8, char32_t character) {
+  if (character < 0x80) {
+    utf8 += static_cast<char>(character);
+    return;
+  }
+  if (character < 0x800) {
+    utf8 += static_cast<char>(0xC0 | character >> 6);
+  } else if (character < 0x10000) {
+    utf8 += static_cast<char>(0xE0 | character >> 12);
+    utf8 += static_cast<char>(0x80 | (character >> 6 & 0x3F));
+  } else {
+    utf8 += static_cast<char>(0xF0 | character >> 18);
+    utf8 += static_cast<char>(0x80 | (character >> 12 & 0x3F));
+    utf8 += static_cast<char>(0x80 | (character >> 6 & 0x3F));
+  }
+  utf8 += static_cast<char>(0x80 | (character & 0x3F));
+}
+
 GrowingBytes::~GrowingBytes() { std::free(data_); }
 
 void GrowingBytes::Grow(std::size_t more) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // A table that translates every byte, and the one that keeps every byte as
 // it is.
@@ -12,6 +13,9 @@ inline constexpr ByteTable kSameBytes = [] {
   for (int byte = 0; byte < 256; ++byte) table[byte] = static_cast<std::uint8_t>(byte);
   return table;
 }();
+
+// Appends `character`, a Unicode code point, to `utf8` in UTF-8.
+void AppendUtf8(std::string& utf8, char32_t character);
 
 // A growing run of bytes for the parser's key and texts. It grows with
 // realloc, which moves a large block by remapping its pages instead of

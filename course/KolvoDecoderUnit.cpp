@@ -67,20 +67,6 @@ int Windows1252(char32_t character) {
   return -1;
 }
 
-// Appends `character` to `utf8` in UTF-8.
-void AppendUtf8(std::string& utf8, char32_t character) {
-  if (character < 0x80) {
-    utf8 += static_cast<char>(character);
-  } else if (character < 0x800) {
-    utf8 += static_cast<char>(0xC0 | character >> 6);
-    utf8 += static_cast<char>(0x80 | (character & 0x3F));
-  } else {
-    utf8 += static_cast<char>(0xE0 | character >> 12);
-    utf8 += static_cast<char>(0x80 | (character >> 6 & 0x3F));
-    utf8 += static_cast<char>(0x80 | (character & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::string Windows1252ToUtf8(std::string_view text) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "KolvoBytesUnit.h"
 #include "KolvoFileUnit.h"
 
 namespace {
@@ -22,17 +23,7 @@ std::string CharacterName(char32_t character) {
                          (character >= 0xFFF0 && character <= 0xFFFF);
   if (invisible) return code;
   std::string utf8;
-  if (character < 0x800) {
-    utf8 += static_cast<char>(0xC0 | character >> 6);
-  } else if (character < 0x10000) {
-    utf8 += static_cast<char>(0xE0 | character >> 12);
-    utf8 += static_cast<char>(0x80 | (character >> 6 & 0x3F));
-  } else {
-    utf8 += static_cast<char>(0xF0 | character >> 18);
-    utf8 += static_cast<char>(0x80 | (character >> 12 & 0x3F));
-    utf8 += static_cast<char>(0x80 | (character >> 6 & 0x3F));
-  }
-  utf8 += static_cast<char>(0x80 | (character & 0x3F));
+  AppendUtf8(utf8, character);
   return "\"" + utf8 + "\" (" + code + ")";
 }
 

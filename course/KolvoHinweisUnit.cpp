@@ -6,8 +6,11 @@
 
 namespace {
 
-// How many characters each column takes, as ZeileBauen cuts them.
-constexpr std::array<std::size_t, kSpaltenNr> kLaengen = {3, 2, 2, 2, 4, 2, 2, 1};
+// How many characters each column takes, in the line's order; Fremde is
+// never cut.
+constexpr std::array<std::size_t, kSpaltenNr> kLaengen = {
+    kKlasseLaenge, kKursartLaenge, kWoStdLaenge,    kFachLaenge,
+    kLehrerLaenge, kSchGesLaenge,  kSchWeiblLaenge, 1};
 
 // Why a column differs from what the import held.
 enum class Grund {
@@ -16,7 +19,7 @@ enum class Grund {
   kKeineZahl,         // not a whole number of at most two digits
   kFehlt,             // empty where a value belongs
   kMehrfach,          // a repeated course's class loses its last character
-  kGekuerztMehrfach,  // both of the last two but one
+  kGekuerztMehrfach,  // both kGekuerzt and kMehrfach
 };
 
 const TSpalte& Spalte(const TSpalten& spalten, TSpalteNr spalte) {
@@ -54,7 +57,7 @@ Grund GrundVon(const TSpalten& spalten, TSpalteNr spalte, bool mehrfach) {
   const bool gekuerzt = s.Quelle.size() > kLaengen[static_cast<std::size_t>(spalte)];
   switch (spalte) {
     case TSpalteNr::Klasse: {
-      const bool verkuerzt = mehrfach && !Kuerzen(s.Quelle, 3).empty();
+      const bool verkuerzt = mehrfach && !s.Quelle.empty();
       if (gekuerzt && verkuerzt) return Grund::kGekuerztMehrfach;
       if (verkuerzt) return Grund::kMehrfach;
       break;

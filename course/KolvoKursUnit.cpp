@@ -51,10 +51,6 @@ std::size_t ReadLength(const char*& from) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The key and the texts of a course as stored: the key first.
 constexpr std::size_t kStored = 1 + kTexts;
 
@@ -220,14 +216,14 @@ inline TSpalten Columns(const TKursTexte& texte, bool mehrfach) {
       texte;
   const Codes codes(kursZusatz);
   TSpalten spalten{
-      .Klasse = Cut(Markiert(klasseZusatz, klasse, '$'), 3),
+      .Klasse = Cut(Markiert(klasseZusatz, klasse, '$'), kKlasseLaenge),
       // Two blanks, the default, mean no Kursart.
-      .Kursart = Cut(codes.Markiert(Codes::kKursart, "  "), 2),
-      .WoStd = Cut(stunden, 2),
-      .Fach = Cut(Markiert(fachZusatz, fach, '$'), 2),
-      .Lehrer = Cut(Markiert(lehrerZusatz, lehrer, '$'), 4),
-      .SchGes = Cut(codes.Markiert(Codes::kSchGes, ""), 2),
-      .SchWeibl = Cut(codes.Markiert(Codes::kSchWeibl, ""), 2),
+      .Kursart = Cut(codes.Markiert(Codes::kKursart, "  "), kKursartLaenge),
+      .WoStd = Cut(stunden, kWoStdLaenge),
+      .Fach = Cut(Markiert(fachZusatz, fach, '$'), kFachLaenge),
+      .Lehrer = Cut(Markiert(lehrerZusatz, lehrer, '$'), kLehrerLaenge),
+      .SchGes = Cut(codes.Markiert(Codes::kSchGes, ""), kSchGesLaenge),
+      .SchWeibl = Cut(codes.Markiert(Codes::kSchWeibl, ""), kSchWeiblLaenge),
       .Fremde = codes.Fremde(),
   };
   // A course of repeated records drops the class's last character.

@@ -103,6 +103,16 @@ struct TSpalte {
   std::string_view Wert;
 };
 
+// How many characters each column of the export line takes from its text;
+// the rest is cut.
+inline constexpr std::size_t kKlasseLaenge = 3;
+inline constexpr std::size_t kKursartLaenge = 2;
+inline constexpr std::size_t kWoStdLaenge = 2;
+inline constexpr std::size_t kFachLaenge = 2;
+inline constexpr std::size_t kLehrerLaenge = 4;
+inline constexpr std::size_t kSchGesLaenge = 2;
+inline constexpr std::size_t kSchWeiblLaenge = 2;
+
 // The columns of a course's export line that its texts fill.
 struct TSpalten {
   TSpalte Klasse, Kursart, WoStd, Fach, Lehrer, SchGes, SchWeibl;

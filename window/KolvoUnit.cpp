@@ -315,7 +315,17 @@ void TKolvoForm::FitColumns() {
   table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  const char* const widest[] = {"MMM", "MM", "12,00", "MM", "MMMM", "MM", "MM", "1"};
+  // The widest value of each column: as many wide letters as it takes, and
+  // for WoStd two digits and ",00".
+  const auto letters = [](std::size_t count) { return QString(static_cast<int>(count), 'M'); };
+  const QString widest[] = {letters(kKlasseLaenge),
+                            letters(kKursartLaenge),
+                            "12,00",
+                            letters(kFachLaenge),
+                            letters(kLehrerLaenge),
+                            letters(kSchGesLaenge),
+                            letters(kSchWeiblLaenge),
+                            "1"};
   int used = 0;
   for (int column = 1; column < CourseTableModel::kColumns; ++column) {
     const QString name = courses_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
