@@ -832,10 +832,12 @@ TEST_F(KolvoWindow, ScreenReadersNameEveryControl) {
 }
 
 // What the program carries in itself, so that it needs no file beside it:
-// Qt's German for Qt's own texts, and the icon in every size.
+// Qt's German for Qt's own texts, and the icon in every size, which comes
+// with the event loop's first turn, right after the window shows.
 TEST(KolvoStart, CarriesQtsGermanAndItsIcon) {
   EXPECT_TRUE(QFile::exists(":/translations/qtbase_de.qm"));
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
+  QCoreApplication::processEvents();
   EXPECT_EQ(QApplication::windowIcon().availableSizes().size(), 6);
   EXPECT_EQ(QApplication::applicationName(), "Kolvo 2014");
 }

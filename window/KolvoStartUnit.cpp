@@ -2,20 +2,30 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
+#include <QTimer>
 #include <QTranslator>
 
 void PrepareApplication(QApplication& application) {
   QApplication::setApplicationName("Kolvo 2014");
   // The desktop entry's name lets the desktop find the program's icon too.
   QGuiApplication::setDesktopFileName("kolvo-wandler");
-  QIcon icon;
-  for (const int size : {16, 32, 48, 64, 128, 256})
-    icon.addFile(QString(":/icons/kolvo-wandler-%1.png").arg(size));
-  QApplication::setWindowIcon(icon);
+  // The icon's pictures are decoded, and sent to the display in every size,
+  // as soon as it is set: a sixth of the window's start. The window shows
+  // first and gets its icon a moment later; on Windows the program's own icon
+  // stands in the window's caption from the start (IDI_ICON1). The timer
+  // fires before any other that the caller sets after this, so that no
+  // dialog appears without the icon.
+  QTimer::singleShot(0, &application, [] {
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+      icon.addFile(QString(":/icons/kolvo-wandler-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
+  });
 
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   // Qt's German comes with the program, so that a program without Qt's
@@ -35,7 +45,7 @@ void PrepareApplication(QApplication& application) {
   QFont::insertSubstitutions("Arial", {"Liberation Sans", "DejaVu Sans"});
   // The layout is made in pixels, so its font is too: 11 pixels whatever the
   // screen's density.
-  QFont font("MS Sans Serif");
+  QFont font(InstalledFamily("MS Sans Serif"));
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(11);
   QApplication::setFont(font);
@@ -57,4 +67,12 @@ double ScaleThatFits() {
   bool given = false;
   const double asked = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&given);
   return (given && asked > 0 ? asked : 1.0) * fitting / ratio;
+}
+
+QString InstalledFamily(const QString& family) {
+  const QStringList installed = QFontDatabase::families();
+  for (const QString& name : QStringList{family} + QFont::substitutes(family)) {
+    if (installed.contains(name, Qt::CaseInsensitive)) return name;
+  }
+  return family;
 }

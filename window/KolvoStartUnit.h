@@ -1,6 +1,7 @@
 #pragma once
 
 class QApplication;
+class QString;
 
 // Everything the program sets before its window appears: the title that
 // captions every error box, the icon, German for Qt's own dialogs whatever the system's
@@ -14,3 +15,9 @@ void PrepareApplication(QApplication& application);
 // QT_SCALE_FACTOR at which it just fits; otherwise 0. The window never gets
 // smaller than its layout's pixels.
 double ScaleThatFits();
+
+// The first of `family` and its substitutes that is installed, or `family`
+// when none is. Qt finds the same, but for a family that is not installed it
+// first asks the system's font configuration what could stand in for it,
+// anew for every size, which costs the window's start a tenth.
+QString InstalledFamily(const QString& family);

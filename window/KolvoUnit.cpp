@@ -18,6 +18,7 @@
 #include <filesystem>
 
 #include "KolvoDialogUnit.h"
+#include "KolvoStartUnit.h"
 #include "KolvoWandlerUnit.h"
 
 namespace {
@@ -84,6 +85,23 @@ void KeepCaptionWhole(QMessageBox& box) {
   }
 }
 
+// Gives the label a font of `family` at `pixels` pixels, as the layout is
+// made in pixels.
+void SetFont(QLabel* label, const char* family, int pixels) {
+  QFont font = label->font();
+  font.setFamily(InstalledFamily(family));
+  font.setPixelSize(pixels);
+  label->setFont(font);
+}
+
+// The title, the maker and the names of the files stand in dark red, on the
+// window's colour or on a panel's.
+void SetDarkRed(QLabel* label) {
+  QPalette palette = label->palette();
+  palette.setColor(label->foregroundRole(), QColor(128, 0, 0));
+  label->setPalette(palette);
+}
+
 }  // namespace
 
 TKolvoForm::TKolvoForm(QWidget* parent)
@@ -97,6 +115,12 @@ TKolvoForm::TKolvoForm(QWidget* parent)
   static const bool accessible = (QAccessible::installFactory(AccessibleForm), true);
   Q_UNUSED(accessible);
   ui.setupUi(this);
+  // Fonts and colours are set here, not by style sheets: a style sheet would
+  // have Qt parse it and give each of these labels a style of its own before
+  // the window first shows, a tenth of its start.
+  SetFont(ui.Label1, "MS Sans Serif", 32);
+  SetFont(ui.Label2, "Arial", 19);
+  SetFont(ui.Label14, "MS Sans Serif", 8);
   // Labels size themselves to their text, so that no font cuts a caption off.
   for (QLabel* label :
        {ui.Label1, ui.Label12, ui.Label13, ui.Label2, ui.Label14, ui.Label3, ui.Label4, ui.Label5,
@@ -104,6 +128,9 @@ TKolvoForm::TKolvoForm(QWidget* parent)
     label->adjustSize();
   for (QFrame* panel : {ui.Panel1, ui.Panel2, ui.Panel3})
     panel->setBackgroundRole(QPalette::Button);
+  // After the panels' colour, on which the role of their labels' text depends.
+  for (QLabel* label : {ui.Label1, ui.Label12, ui.Label2, ui.ImpFeld, ui.ExpFeld})
+    SetDarkRed(label);
   for (QProgressBar* bar : {ui.ImpBar, ui.WandBar, ui.ExpBar}) SetMaximum(bar, 0);
   // Nothing to convert or save yet, even before the window is first activated.
   ui.WandelnButton->setEnabled(false);
