@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -237,6 +238,25 @@ TEST_F(KolvoWindow, StartsReadyToOpen) {
     while (!(widget->isEnabled() && widget->focusPolicy() & Qt::TabFocus));
   }
   EXPECT_EQ(order, "OeffnenButton WandelCheck BeendenButton KursTabelle OeffnenButton ");
+
+  // The title, the maker and the files' names in dark red, on the window and
+  // on the panels alike; the title and the maker larger, the line on the
+  // timetable programs smaller.
+  for (const char* name : {"Label1", "Label12", "Label2", "ImpFeld"}) {
+    const QImage text = Control<QLabel>(name)->grab().toImage();
+    int darkRed = 0;
+    for (int y = 0; y < text.height(); ++y) {
+      for (int x = 0; x < text.width(); ++x) {
+        const QColor pixel = text.pixelColor(x, y);
+        if (pixel.red() > pixel.green() + 40 && pixel.green() == pixel.blue()) ++darkRed;
+      }
+    }
+    EXPECT_GT(darkRed, 10) << name;
+  }
+  EXPECT_EQ(Control<QLabel>("Label1")->font().pixelSize(), 32);
+  EXPECT_EQ(Control<QLabel>("Label2")->font().pixelSize(), 19);
+  EXPECT_EQ(Control<QLabel>("Label14")->font().pixelSize(), 8);
+  EXPECT_EQ(Control<QLabel>("Label13")->font().pixelSize(), 11);
 
   // As the window looks: silver where no control is.
   const QImage bild = form->grab().toImage();
@@ -840,6 +860,29 @@ TEST(KolvoStart, CarriesQtsGermanAndItsIcon) {
   QCoreApplication::processEvents();
   EXPECT_EQ(QApplication::windowIcon().availableSizes().size(), 6);
   EXPECT_EQ(QApplication::applicationName(), "Kolvo 2014");
+}
+
+// The layout's fonts are asked for by the first of their names that is
+// installed, as Qt's own substitution would find it.
+TEST(KolvoStart, AsksForTheFirstInstalledFamily) {
+  const QStringList installed = QFontDatabase::families();
+  ASSERT_FALSE(installed.isEmpty());
+  const QString present = installed.front();
+  QFont::insertSubstitutions("Kolvo Fehlt", {"Kolvo Fehlt Auch", present, installed.back()});
+  QFont::insertSubstitution("Kolvo Ohne", "Kolvo Fehlt Auch");
+  struct Case {
+    QString asked, given;
+  } cases[] = {
+      {present, present},            // installed itself
+      {"Kolvo Fehlt", present},      // the first substitute that is installed
+      {"Kolvo Ohne", "Kolvo Ohne"},  // no substitute installed: Qt's matching decides
+      {"Kolvo Nie", "Kolvo Nie"},    // no substitutes at all
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(InstalledFamily(c.asked).toStdString(), c.given.toStdString());
+  // The program's own: MS Sans Serif where Windows has it, else one of its
+  // substitutes, which the Linux package depends on.
+  EXPECT_TRUE(installed.contains(InstalledFamily("MS Sans Serif"), Qt::CaseInsensitive));
 }
 
 }  // namespace

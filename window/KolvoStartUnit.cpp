@@ -71,8 +71,11 @@ double ScaleThatFits() {
 
 QString InstalledFamily(const QString& family) {
   const QStringList installed = QFontDatabase::families();
+  // Qt keeps the substitutes in lower case.
   for (const QString& name : QStringList{family} + QFont::substitutes(family)) {
-    if (installed.contains(name, Qt::CaseInsensitive)) return name;
+    for (const QString& spelt : installed) {
+      if (spelt.compare(name, Qt::CaseInsensitive) == 0) return spelt;
+    }
   }
   return family;
 }

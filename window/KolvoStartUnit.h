@@ -16,8 +16,8 @@ void PrepareApplication(QApplication& application);
 // smaller than its layout's pixels.
 double ScaleThatFits();
 
-// The first of `family` and its substitutes that is installed, or `family`
-// when none is. Qt finds the same, but for a family that is not installed it
+// The first of `family` and its substitutes that is installed, spelt as the
+// font database spells it, or `family` when none is. Qt finds the same, but for a family that is not installed it
 // first asks the system's font configuration what could stand in for it,
 // anew for every size, which costs the window's start a tenth.
 QString InstalledFamily(const QString& family);
