@@ -9,9 +9,18 @@ namespace {
 // courses, so that the two threads meet seldom.
 constexpr std::size_t kBatch = std::size_t{256} << 10;
 
-// A course in a batch: whether it is Mehrfach, as one byte, the eight texts' lengths, then
-// the texts back to back.
-constexpr std::size_t kHead = 1 + std::tuple_size_v<TKursTexte> * sizeof(std::size_t);
+// A course in a batch: whether it is Mehrfach, as one byte, the eight
+// texts' lengths (WriteLength), then the texts back to back.
+constexpr std::size_t kTexts = std::tuple_size_v<TKursTexte>;
+
+// Whether the texts lie back to back in memory, as the parser hands them over:
+// then they are copied in one piece.
+bool BackToBack(const TKursTexte& texts) {
+  for (std::size_t i = 1; i < kTexts; ++i) {
+    if (texts[i].data() != texts[i - 1].data() + texts[i - 1].size()) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -26,19 +35,20 @@ CourseBatches::~CourseBatches() {
 }
 
 void CourseBatches::Put(const TKursTexte& texts, bool repeated) {
-  std::size_t size = kHead;
+  std::size_t size = 0;
   for (const auto text : texts) size += text.size();
-  char* into = filling_.Room(size);
-  *into = repeated ? 1 : 0;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    const std::size_t length = texts[i].size();
-    std::memcpy(into + 1 + i * sizeof length, &length, sizeof length);
-  }
-  into += kHead;
-  for (const auto text : texts) {
-    if (text.empty()) continue;  // whose data() may be null
-    std::memcpy(into, text.data(), text.size());
-    into += text.size();
+  char* into = filling_.Room(1 + kTexts * kLengthBytesMax + size);
+  *into++ = repeated ? 1 : 0;
+  for (const auto text : texts) into += WriteLength(into, text.size());
+  if (BackToBack(texts)) {
+    if (size > 0) std::memcpy(into, texts.front().data(), size);
+    into += size;
+  } else {
+    for (const auto text : texts) {
+      if (text.empty()) continue;  // whose data() may be null
+      std::memcpy(into, text.data(), text.size());
+      into += text.size();
+    }
   }
   filling_.SetEnd(into);
   if (filling_.size() < kBatch) return;
@@ -107,17 +117,16 @@ void CourseBatches::Run() {
 }
 
 void CourseBatches::WriteBatch(const GrowingBytes& batch) {
-  for (const char* p = batch.data(); p != batch.data() + batch.size();) {
-    const bool repeated = *p != 0;
+  const char* const end = batch.data() + batch.size();
+  for (const char* p = batch.data(); p != end;) {
+    const bool repeated = *p++ != 0;
+    std::size_t lengths[kTexts];
+    for (std::size_t& length : lengths) length = ReadLength(p);
     TKursTexte texts;
-    const char* text = p + kHead;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-      std::size_t length;
-      std::memcpy(&length, p + 1 + i * sizeof length, sizeof length);
-      texts[i] = std::string_view(text, length);
-      text += length;
+    for (std::size_t i = 0; i < kTexts; ++i) {
+      texts[i] = std::string_view(p, lengths[i]);
+      p += lengths[i];
     }
     write_(texts, repeated);
-    p = text;
   }
 }

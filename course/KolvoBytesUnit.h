@@ -14,6 +14,33 @@ inline constexpr ByteTable kSameBytes = [] {
   return table;
 }();
 
+// The lengths in front of texts stored back to back: seven bits a byte, low
+// bits first, the high bit set on every byte but a length's last. A length
+// below 128, as nearly every text's, takes one byte.
+inline constexpr std::size_t kLengthBytesMax = 10;  // any 64-bit length
+
+// Writes `length` to `into`, which has room for kLengthBytesMax bytes, and
+// returns how many bytes it took.
+inline std::size_t WriteLength(char* into, std::size_t length) {
+  std::size_t n = 0;
+  while (length >= 0x80) {
+    into[n++] = static_cast<char>(length | 0x80);
+    length >>= 7;
+  }
+  into[n++] = static_cast<char>(length);
+  return n;
+}
+
+// Reads a length that WriteLength wrote at `from` and moves `from` past it.
+inline std::size_t ReadLength(const char*& from) {
+  std::size_t length = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<std::uint8_t>(*from++);
+    length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+    if (byte < 0x80) return length;
+  }
+}
+
 // Appends `character`, a Unicode code point, to `utf8` in UTF-8.
 void AppendUtf8(std::string& utf8, char32_t character);
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "KolvoBytesUnit.h"
+
 namespace {
 
 constexpr std::size_t kTexts = std::tuple_size_v<TKursTexte>;
@@ -28,27 +30,6 @@ char* CopyShort(char* into, std::string_view text) {
     std::memcpy(into, from, n);
   }
   return into + n;
-}
-
-// A length of seven bits a byte, low bits first, the high bit set on every
-// byte but the last; returns how many bytes it took.
-std::size_t WriteLength(char* into, std::size_t length) {
-  std::size_t n = 0;
-  while (length >= 0x80) {
-    into[n++] = static_cast<char>(length | 0x80);
-    length >>= 7;
-  }
-  into[n++] = static_cast<char>(length);
-  return n;
-}
-
-std::size_t ReadLength(const char*& from) {
-  std::size_t length = 0;
-  for (int shift = 0;; shift += 7) {
-    const auto byte = static_cast<std::uint8_t>(*from++);
-    length |= static_cast<std::size_t>(byte & 0x7F) << shift;
-    if (byte < 0x80) return length;
-  }
 }
 
 // The key and the texts of a course as stored: the key first.
@@ -80,7 +61,7 @@ TKursTexte TKurs::Texte() const {
 
 void TKurs::SetKurs(std::string_view schluessel, const TKursTexte& texte) {
   std::size_t groesse = schluessel.size();
-  char kopf[kStored * 10];  // ten bytes hold any 64-bit length
+  char kopf[kStored * kLengthBytesMax];
   std::size_t kopfLaenge = WriteLength(kopf, schluessel.size());
   for (const auto text : texte) {
     kopfLaenge += WriteLength(kopf + kopfLaenge, text.size());
