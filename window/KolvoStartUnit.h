@@ -17,7 +17,8 @@ void PrepareApplication(QApplication& application);
 double ScaleThatFits();
 
 // The first of `family` and its substitutes that is installed, spelt as the
-// font database spells it, or `family` when none is. Qt finds the same, but for a family that is not installed it
-// first asks the system's font configuration what could stand in for it,
-// anew for every size, which costs the window's start a tenth.
+// font database spells it, or `family` when none is. Qt finds the same, but
+// for a family that is not installed it first asks the system's font
+// configuration what could stand in for it, which costs the window's start
+// several milliseconds for every size of such a family.
 QString InstalledFamily(const QString& family);
