@@ -15,7 +15,7 @@ void PrepareApplication(QApplication& application) {
   // The desktop entry's name lets the desktop find the program's icon too.
   QGuiApplication::setDesktopFileName("kolvo-wandler");
   // The icon's pictures are decoded, and sent to the display in every size,
-  // as soon as it is set: a sixth of the window's start. The window shows
+  // as soon as it is set, a good part of the window's start. The window shows
   // first and gets its icon a moment later; on Windows the program's own icon
   // stands in the window's caption from the start (IDI_ICON1). The timer
   // fires before any other that the caller sets after this, so that no

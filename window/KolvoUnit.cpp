@@ -117,7 +117,7 @@ TKolvoForm::TKolvoForm(QWidget* parent)
   ui.setupUi(this);
   // Fonts and colours are set here, not by style sheets: a style sheet would
   // have Qt parse it and give each of these labels a style of its own before
-  // the window first shows, a tenth of its start.
+  // the window first shows, a good part of its start.
   SetFont(ui.Label1, "MS Sans Serif", 32);
   SetFont(ui.Label2, "Arial", 19);
   SetFont(ui.Label14, "MS Sans Serif", 8);
