@@ -122,11 +122,11 @@ void CourseBatches::WriteBatch(const GrowingBytes& batch) {
     const bool repeated = *p++ != 0;
     std::size_t lengths[kTexts];
     for (std::size_t& length : lengths) length = ReadLength(p);
-    TKursTexte texts;
-    for (std::size_t i = 0; i < kTexts; ++i) {
-      texts[i] = std::string_view(p, lengths[i]);
+    const TKursTexte texts = BuildTexts([&](std::size_t i) {
+      const std::string_view text(p, lengths[i]);
       p += lengths[i];
-    }
+      return text;
+    });
     write_(texts, repeated);
   }
 }

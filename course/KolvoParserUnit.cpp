@@ -44,14 +44,13 @@ void ImportParser::KeptFields::Clear() {
 }
 
 TKursTexte ImportParser::KeptFields::Texts() const {
-  TKursTexte texts;
   std::size_t start = 0;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
+  return BuildTexts([&](std::size_t i) {
     const std::size_t end = i < count ? ends[i] : start;
-    texts[i] = std::string_view(bytes.data() + start, end - start);
+    const std::string_view text(bytes.data() + start, end - start);
     start = end;
-  }
-  return texts;
+    return text;
+  });
 }
 
 ImportParser::ImportParser(Events& events, std::string fileName)
