@@ -17,10 +17,13 @@ using TKursTexte = std::array<std::string_view, 8>;
 // The texts that `text(0)` to `text(7)` give, called in that order and made
 // in place: an array filled after it was made would first be cleared, and
 // clearing it costs more than filling it, on every course.
+template <typename Text, std::size_t... I>
+TKursTexte BuildTexts(Text& text, std::index_sequence<I...>) {
+  return TKursTexte{text(I)...};  // left to right, as a braced list is evaluated
+}
 template <typename Text>
 TKursTexte BuildTexts(Text text) {
-  return [&text]<std::size_t... I>(std::index_sequence<I...>) { return TKursTexte{text(I)...}; }
-  (std::make_index_sequence<std::tuple_size_v<TKursTexte>>{});
+  return BuildTexts(text, std::make_index_sequence<std::tuple_size_v<TKursTexte>>{});
 }
 
 // One course of the import file: the eight texts of its first record, its key,
