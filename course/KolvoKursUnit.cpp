@@ -1,6 +1,5 @@
 #include "KolvoKursUnit.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -35,28 +34,31 @@ char* CopyShort(char* into, std::string_view text) {
 // The key and the texts of a course as stored: the key first.
 constexpr std::size_t kStored = 1 + kTexts;
 
-// The key and the eight texts that `stored` holds.
-std::array<std::string_view, kStored> Unpack(const char* stored) {
-  std::array<std::string_view, kStored> texts{};
-  if (stored == nullptr) return texts;
-  std::size_t lengths[kStored];
+// Reads the nine lengths at the front of `stored` and returns where the key
+// begins; the texts follow it.
+const char* ReadLengths(const char* stored, std::size_t (&lengths)[kStored]) {
   for (auto& length : lengths) length = ReadLength(stored);
-  for (std::size_t i = 0; i < kStored; ++i) {
-    texts[i] = std::string_view(stored, lengths[i]);
-    stored += lengths[i];
-  }
-  return texts;
+  return stored;
 }
 
 }  // namespace
 
-std::string_view TKurs::Schluessel() const { return Unpack(texte_)[0]; }
+std::string_view TKurs::Schluessel() const {
+  if (texte_ == nullptr) return {};
+  std::size_t lengths[kStored];
+  const char* const key = ReadLengths(texte_, lengths);
+  return std::string_view(key, lengths[0]);
+}
 
 TKursTexte TKurs::Texte() const {
-  const auto stored = Unpack(texte_);
-  TKursTexte texte;
-  std::copy(stored.begin() + 1, stored.end(), texte.begin());
-  return texte;
+  if (texte_ == nullptr) return {};
+  std::size_t lengths[kStored];
+  const char* at = ReadLengths(texte_, lengths) + lengths[0];  // past the key
+  return BuildTexts([&](std::size_t i) {
+    const std::string_view text(at, lengths[1 + i]);
+    at += lengths[1 + i];
+    return text;
+  });
 }
 
 void TKurs::SetKurs(std::string_view schluessel, const TKursTexte& texte) {
