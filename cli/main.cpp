@@ -39,7 +39,8 @@ constexpr const char* kUsage =
     "  --version       die Version zeigen\n"
     "  --              alles Folgende sind Dateinamen\n"
     "\n"
-    "Rückgabewert: 0 gewandelt, 1 Datei-Fehler, 2 falscher Aufruf.\n";
+    "Rückgabewert: 0 gewandelt und gesichert (auch mit einer Warnung), 1 Datei-Fehler,\n"
+    "2 falscher Aufruf.\n";
 
 #ifdef _WIN32
 // The arguments as UTF-8, as the program names files everywhere; and a console
@@ -66,12 +67,18 @@ std::vector<std::string> Arguments(int argc, char* argv[]) {
 }
 #endif
 
-// What a program says must reach its reader: when standard output cannot take
-// it (a full disk, a closed output), that is an error of its own, told on
-// standard error, as every careful command-line program does.
-int Print(const std::string& text) {
+// Whether standard output took `text`: a full disk or a closed output may
+// refuse it.
+bool Print(const std::string& text) {
   std::cout << text << std::flush;
-  if (std::cout) return 0;
+  return static_cast<bool>(std::cout);
+}
+
+// What a program says must reach its reader: when standard output cannot take
+// the help or the version, that is an error of its own, told on standard
+// error, as every careful command-line program does.
+int Answer(const std::string& text) {
+  if (Print(text)) return 0;
   std::cerr << "kolvo-wandeln: Die Ausgabe kann nicht geschrieben werden.\n";
   return 1;
 }
@@ -92,10 +99,17 @@ int Convert(const std::string& importDatei, const std::string& exportDatei, bool
   if (!ergebnis.Warnung.empty()) std::cerr << "Warnung: " << WithFullStop(ergebnis.Warnung) << "\n";
   // An export on standard output is all that goes there.
   if (exportDatei == kStandardName) return 0;
-  const std::int64_t anzahl = ergebnis.Kurse;
+  const std::int64_t count = ergebnis.Kurse;
   // Where the file really is, after every link and "..".
-  return Print(std::to_string(anzahl) + (anzahl == 1 ? " Kurs" : " Kurse") +
-               " gewandelt und gesichert in " + RealPath(exportDatei) + "\n");
+  const std::string saved = RealPath(exportDatei);
+  if (Print(std::to_string(count) + (count == 1 ? " Kurs" : " Kurse") +
+            " gewandelt und gesichert in " + saved + "\n"))
+    return 0;
+  // The save happened whether or not the line tells of it.
+  std::cerr << "Warnung: Die Exportdatei " << saved
+            << " ist vollständig gesichert, doch die Meldung darüber kann nicht auf die "
+               "Standardausgabe geschrieben werden.\n";
+  return 0;
 }
 
 int WrongArguments(const std::string& grund) {
@@ -112,9 +126,9 @@ int Run(const std::vector<std::string>& argumente) {
   int anzahlNamen = 0;
   for (const std::string& argument : argumente) {
     if (!nurNamen && argument == "--help") {
-      return Print(kUsage);
+      return Answer(kUsage);
     } else if (!nurNamen && argument == "--version") {
-      return Print("kolvo-wandeln " KOLVO_VERSION "\n");
+      return Answer("kolvo-wandeln " KOLVO_VERSION "\n");
     } else if (!nurNamen && argument == "--ohne-umlaute") {
       umlaute = false;
     } else if (!nurNamen && argument == "--hinweise") {

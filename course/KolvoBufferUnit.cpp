@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "KolvoFormatUnit.h"
+
 namespace {
 
 // The same character in Mac Roman and in Windows-1252. These eight are the
@@ -46,7 +48,7 @@ TBuffer::TBuffer(const std::string& fileName, Mode mode, FileSystem& files, std:
       blockSize_(std::max<std::int64_t>(blockSize, 1)),
       block_(new std::uint8_t[blockSize_]) {
   if (mode == Mode::Create) {
-    if (const int error = files.CreateReplacement(fileName, output_))
+    if (const int error = files.CreateReplacement(fileName, Kopfzeile, output_))
       throw EFCreateError(fileName, error);
     StartWriting();
   } else {
@@ -125,7 +127,7 @@ void TBuffer::WriteBlock() {
     case State::kCommitted:
       Misuse("a committed stream cannot be written");
     case State::kFailed:
-      throw EWriteError();
+      throw EWriteError(name_);
     case State::kWriting:
       break;
   }
@@ -183,5 +185,5 @@ void TBuffer::Fail(int code) {
   state_ = State::kFailed;
   writeLimit_ = 0;
   output_->Discard();
-  throw EWriteError(code);
+  throw EWriteError(name_, code);
 }

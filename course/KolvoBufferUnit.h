@@ -29,7 +29,9 @@ class TBuffer {
     // refused, and one whose writer goes silent fails the read. For a
     // window, which must never hang on a file.
     ReadWithoutWaiting,
-    Create,  // a new file that replaces any file of that name at Commit()
+    // A new export file that replaces any file of that name at Commit(). Every
+    // export begins with Kopfzeile, by which a save's leftover is known.
+    Create,
   };
 
   // The bytes the stream hands to or takes from the system at once.

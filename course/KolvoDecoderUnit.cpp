@@ -89,10 +89,21 @@ std::string Windows1252ToUtf8(std::string_view text) {
 void Utf8Check::Feed(std::string_view bytes) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const auto* const end = p + bytes.size();
-  while (valid_ && p != end) {
+  while (p != end) {
     if (missing_ > 0) {
-      if (!Continues(lead_, position_++, *p++)) valid_ = false;
-      if (--missing_ == 0) multibyte_ = true;
+      if (!Continues(lead_, position_, *p)) {
+        // The character is cut short; the byte may begin the next one.
+        ++invalid_;
+        missing_ = 0;
+        continue;
+      }
+      character_ = character_ << 6 | (*p & 0x3F);
+      ++p;
+      ++position_;
+      if (--missing_ == 0) {
+        ++multibyte_;
+        if (Windows1252(character_) >= 0) ++mappable_;
+      }
       continue;
     }
     while (end - p >= 8 && AllAscii(p)) p += 8;
@@ -104,8 +115,9 @@ void Utf8Check::Feed(std::string_view bytes) {
     lead_ = *p++;
     const std::size_t length = SequenceLength(lead_);
     if (length == 0) {
-      valid_ = false;
+      ++invalid_;
     } else {
+      character_ = lead_ & (0x7F >> length);
       missing_ = length - 1;
       position_ = 1;
     }
@@ -207,10 +219,10 @@ std::optional<ImportDecoder::Encoding> ImportDecoder::ByteOrderMark(bool atEnd,
   return std::nullopt;
 }
 
-ImportDecoder::Encoding ImportDecoder::Verdict(bool atEnd) const {
+ImportDecoder::Encoding ImportDecoder::Verdict(bool atEnd) {
   if (presumedUtf8_) return *presumedUtf8_ ? Encoding::kUtf8 : Encoding::kSingleByte;
-  if (!check_.Valid()) return Encoding::kSingleByte;
   if (!atEnd && held_.size() < kLookahead) return Encoding::kUndecided;
+  byBeginning_ = !atEnd;
   return check_.Utf8() ? Encoding::kUtf8 : Encoding::kSingleByte;
 }
 
@@ -238,7 +250,7 @@ ImportDecoder::Piece ImportDecoder::DecodeUtf8(std::string_view& bytes) {
     while (valid > 0 && valid < length && p + valid != end && Continues(*p, valid, p[valid]))
       ++valid;
     if (valid == 0 || (valid < length && p + valid != end)) {
-      problem = Problem::kNotUtf8;
+      problem = NotUtf8();
       break;
     }
     if (valid < length) {  // the piece ends inside the character
@@ -268,7 +280,7 @@ ImportDecoder::Problem ImportDecoder::CompletePending(std::string_view& bytes) {
   while (pendingCount_ < length) {
     if (bytes.empty()) return Problem::kNone;  // still incomplete
     if (!Continues(pending_[0], pendingCount_, static_cast<std::uint8_t>(bytes[0])))
-      return Problem::kNotUtf8;
+      return NotUtf8();
     Gather(bytes, pendingCount_ + 1);
   }
   pendingCount_ = 0;
@@ -296,6 +308,10 @@ ImportDecoder::Piece ImportDecoder::DecodeUtf16(std::string_view& bytes) {
     Put(character);
   }
   return Text();
+}
+
+ImportDecoder::Problem ImportDecoder::NotUtf8() const {
+  return byBeginning_ ? Problem::kNotUtf8AfterBeginning : Problem::kNotUtf8;
 }
 
 void ImportDecoder::Put(char32_t character) {

@@ -10,22 +10,35 @@
 
 #include "KolvoBytesUnit.h"
 
-// Tells whether bytes are UTF-8 text, fed in pieces of any size: valid so far,
-// and holding a character of more than one byte. A character that the bytes
-// so far end inside counts as valid, since the next piece may complete it.
+// Tells whether bytes are UTF-8 text, fed in pieces of any size, by counting
+// the characters of two to four bytes that are valid UTF-8, those of them
+// that Windows-1252 holds, and the places that are no UTF-8 (a byte that
+// begins no character, or a character cut short; each counts once). A
+// character that the bytes so far end inside counts as none of them, since
+// the next piece may complete it.
 class Utf8Check {
  public:
   void Feed(std::string_view bytes);
-  bool Valid() const { return valid_; }
-  // Valid, with at least one whole character of two to four bytes.
-  bool Utf8() const { return valid_ && multibyte_; }
+  // No place so far is outside UTF-8.
+  bool Valid() const { return invalid_ == 0; }
+  // UTF-8 text: all of it valid, with a character of more than one byte; or
+  // text whose characters of more than one byte that the export can hold
+  // outnumber its places that are no UTF-8, stray bytes in text that an
+  // editor saved in UTF-8. A timetable program's single bytes are neither:
+  // an umlaut next to an ASCII letter is never valid UTF-8, and the valid
+  // pairs that a typographic character makes with an umlaut ("«Ü" in Mac
+  // Roman is C7 86, "Ä“" in Windows-1252 is C4 93) are characters such as
+  // U+01C6 or U+0113, which Windows-1252 lacks.
+  bool Utf8() const { return (invalid_ == 0 && multibyte_ > 0) || mappable_ > invalid_; }
 
  private:
-  bool valid_ = true;
-  bool multibyte_ = false;
-  std::uint8_t lead_ = 0;     // the lead byte of a character still open
-  std::size_t missing_ = 0;   // its bytes still to come
-  std::size_t position_ = 0;  // the place of the next of them, from 1
+  std::int64_t multibyte_ = 0;  // valid characters of two to four bytes
+  std::int64_t mappable_ = 0;   // those of them that Windows-1252 holds
+  std::int64_t invalid_ = 0;    // places that are no UTF-8
+  std::uint8_t lead_ = 0;       // the lead byte of a character still open
+  char32_t character_ = 0;      // its bits so far
+  std::size_t missing_ = 0;     // its bytes still to come
+  std::size_t position_ = 0;    // the place of the next of them, from 1
 };
 
 // Windows-1252 text, the export's bytes, as UTF-8 for a person to read; a
@@ -41,18 +54,24 @@ std::string Windows1252ToUtf8(std::string_view text);
 // - a UTF-16 byte-order mark (FF FE or FE FF) as the file's first bytes makes
 //   it UTF-16, little or big endian; a UTF-8 mark (EF BB BF) makes it UTF-8
 //   and is dropped;
-// - otherwise the file is UTF-8 only when all of it is valid UTF-8 and holds a
-//   character of more than one byte; anything else is single bytes. A
-//   timetable export is not taken for UTF-8 this way, though its typographic
-//   characters may form a valid pair with an umlaut ("«Ü" in Mac Roman is
-//   C7 86): an umlaut next to an ASCII letter, as in nearly every German
-//   word, is never valid UTF-8, since the Mac Roman umlauts (0x80 to 0x9F,
-//   0xA7) may only continue a character and the Windows-1252 ones (0xC4 to
-//   0xFC) only begin one.
+// - otherwise the file is UTF-8 when all of it is valid UTF-8 with a
+//   character of more than one byte, or when its valid characters of more
+//   than one byte that Windows-1252 holds outnumber its places that are no
+//   UTF-8 (Utf8Check::Utf8()); such places are refused, naming their line: a
+//   file saved again in UTF-8 with a stray byte is never read as single
+//   bytes, which would turn every umlaut into two characters. Anything else
+//   is single bytes. A timetable export is not taken for UTF-8 this way,
+//   though its typographic characters may form a valid pair with an umlaut
+//   ("«Ü" in Mac Roman is C7 86): an umlaut next to an ASCII letter, as in
+//   nearly every German word, is never valid UTF-8, since the Mac Roman
+//   umlauts (0x80 to 0x9F, 0xA7) may only continue a character and the
+//   Windows-1252 ones (0xC4 to 0xFC) only begin one, and the accidental
+//   pairs are characters that Windows-1252 lacks.
 //   A file whose whole was checked beforehand (a file on disk, by the reader)
-//   is told so with Presume(); otherwise (a pipe) the decision waits for the
-//   first kLookahead bytes from the first byte beyond ASCII, or for the end,
-//   and a later contradiction is refused;
+//   is told so with Presume(); otherwise (a pipe) the same rule decides on
+//   the first kLookahead bytes from the first byte beyond ASCII, or on all
+//   of them where it ends sooner, and a later place that is no UTF-8 is
+//   refused;
 // - a file without any byte beyond ASCII is the same in every encoding.
 //
 // UTF-8 and UTF-16 text is handed on in Windows-1252, the export's own
@@ -65,7 +84,9 @@ class ImportDecoder {
  public:
   enum class Problem {
     kNone,
-    kNotUtf8,   // a UTF-8 file has bytes that are no UTF-8
+    kNotUtf8,  // a UTF-8 file has bytes that are no UTF-8
+    // The same in a stream that was taken for UTF-8 by its beginning.
+    kNotUtf8AfterBeginning,
     kBadUtf16,  // a UTF-16 file has half a surrogate pair
   };
 
@@ -125,9 +146,11 @@ class ImportDecoder {
   std::optional<Encoding> ByteOrderMark(bool atEnd, std::size_t& length) const;
   // The encoding of a file without a mark; kUndecided while more bytes are
   // needed.
-  Encoding Verdict(bool atEnd) const;
+  Encoding Verdict(bool atEnd);
 
   Piece DecodeUtf8(std::string_view& bytes);
+  // The problem of bytes that are no UTF-8 in a file taken for UTF-8.
+  Problem NotUtf8() const;
   // Completes the character that the last piece ended inside, as far as
   // `bytes` reach.
   Problem CompletePending(std::string_view& bytes);
@@ -140,6 +163,7 @@ class ImportDecoder {
 
   Encoding encoding_ = Encoding::kUndecided;
   std::optional<bool> presumedUtf8_;
+  bool byBeginning_ = false;      // decided on the first kLookahead bytes alone
   std::int64_t passedAscii_ = 0;  // bytes handed on before the first one held back
   GrowingBytes held_;             // bytes held back until the encoding is decided
   Utf8Check check_;               // of held_

@@ -34,8 +34,13 @@ std::string ImportMessage(const std::string& fileName, EImportError::Reason reas
     case EImportError::Reason::kNoText:
       break;
     case EImportError::Reason::kNotUtf8:
-      return NamedFile(fileName) + " ist nicht einheitlich kodiert: Zeile " + zeile +
-             " ist kein UTF-8 wie der Text davor";
+      return NamedFile(fileName) + " ist in UTF-8 gespeichert, doch Zeile " + zeile +
+             " enthält Bytes, die kein UTF-8 sind";
+    case EImportError::Reason::kNotUtf8AfterBeginning:
+      return NamedFile(fileName) + " beginnt in UTF-8, doch Zeile " + zeile +
+             " enthält Bytes, die kein UTF-8 sind. Eine Pipe wird nach ihrem ersten MiB "
+             "beurteilt, eine Datei, die mit ihrem Namen angegeben ist, nach ihrem ganzen "
+             "Inhalt";
     case EImportError::Reason::kBadUtf16:
       return NamedFile(fileName) + " enthält in Zeile " + zeile + " ein ungültiges UTF-16-Zeichen";
     case EImportError::Reason::kUnmappable:
@@ -60,7 +65,7 @@ std::string CauseText(Cause cause, int code) {
     case Cause::kInUse:
       return "Die Datei wird von einem anderen Programm verwendet";
     case Cause::kIsFolder:
-      return "Der Name bezeichnet einen Ordner";
+      return "Das ist ein Ordner, keine Datei";
     case Cause::kDiskFull:
       return "Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden";
     case Cause::kQuotaExceeded:
@@ -153,6 +158,8 @@ std::string CauseText(Cause cause, int code) {
     case Cause::kPipeSilent:
       return "Das Programm, das in die Pipe schreibt, sendet seit " +
              std::to_string(FileSystem::kPipeSilenceSeconds) + " Sekunden nichts mehr";
+    case Cause::kColon:
+      return "Ein Dateiname enthält keinen Doppelpunkt, außer nach dem Laufwerksbuchstaben";
   }
   return CauseText(Cause::kUnknown, code);
 }
@@ -194,9 +201,11 @@ EReadError::EReadError(const std::string& fileName, int code)
                         : "Stream-Lesefehler beim Lesen von " + FullPath(fileName)) +
                    (code != 0 ? ". " + CauseText(code) : std::string())) {}
 
-EWriteError::EWriteError(int code)
-    : EStreamError(code != 0 ? "Stream-Schreibfehler. " + CauseText(code)
-                             : std::string("Stream-Schreibfehler")) {}
+EWriteError::EWriteError(const std::string& fileName, int code)
+    : EStreamError((fileName == kStandardName
+                        ? std::string("Stream-Schreibfehler beim Schreiben der Standardausgabe")
+                        : "Stream-Schreibfehler beim Schreiben von " + FullPath(fileName)) +
+                   (code != 0 ? ". " + CauseText(code) : std::string())) {}
 
 std::string WithFullStop(std::string message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';

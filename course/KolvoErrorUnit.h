@@ -61,6 +61,7 @@ enum class Cause : int {
   kChanged,     // the file was written to while it was read
   kNoWriter,    // a pipe that nobody writes to
   kPipeSilent,  // a pipe whose writer sends nothing
+  kColon,       // a colon past the drive, which Windows takes for a stream of a file
 };
 
 // The German words of a cause, without a full stop at the end; for kUnknown,
@@ -110,23 +111,28 @@ class EReadError : public EStreamError {
 };
 
 // A byte cannot be written, or the bytes cannot be put on the disk or in
-// place: "Stream-Schreibfehler. <cause>"; without a code, "Stream-
-// Schreibfehler" alone.
+// place: "Stream-Schreibfehler beim Schreiben von <full path>. <cause>" (for
+// kStandardName, "... beim Schreiben der Standardausgabe"), the cause made
+// from an error code of the file layer; without a code, the message ends
+// with the name.
 class EWriteError : public EStreamError {
  public:
-  explicit EWriteError(int code = 0);
+  explicit EWriteError(const std::string& fileName, int code = 0);
 };
 
 // The import's bytes are no text the export can be made of. Each message
 // names the file (for kStandardName, "Die Standardeingabe") and, but for
 // kNoText, the line, counted from 1:
 // - kNoText: "Die Datei <full path> ist keine Textdatei";
-// - kNotUtf8: the file began in UTF-8 and the line holds bytes that are not;
+// - kNotUtf8: the file is UTF-8 and the line holds bytes that are not;
+// - kNotUtf8AfterBeginning: the same in a stream (a pipe) that was taken for
+//   UTF-8 by its beginning; the message adds that the same file given by its
+//   name is judged by all of it;
 // - kBadUtf16: the line of a UTF-16 file holds half a surrogate pair;
 // - kUnmappable: the line holds `character`, which Windows-1252 lacks.
 class EImportError : public EStreamError {
  public:
-  enum class Reason { kNoText, kNotUtf8, kBadUtf16, kUnmappable };
+  enum class Reason { kNoText, kNotUtf8, kNotUtf8AfterBeginning, kBadUtf16, kUnmappable };
   EImportError(const std::string& fileName, Reason reason, std::int64_t line,
                char32_t character = 0);
 };

@@ -3,7 +3,7 @@
 // role has a unit of its own: KolvoPosixImportUnit (import files),
 // KolvoPosixReplacementUnit (the safe save), KolvoPosixStreamUnit (pipes and
 // devices in place), KolvoPosixPathUnit (the export's path, and names that
-// differ only in case), KolvoPosixSignalUnit (signals that end the program).
+// lead to one file), KolvoPosixSignalUnit (signals that end the program).
 
 #include <fcntl.h>
 #include <limits.h>
@@ -29,15 +29,13 @@ class PosixFileSystem final : public FileSystem {
     return OpenImport(path, waiting, file);
   }
 
-  int CreateReplacement(const std::string& path, std::unique_ptr<OutputFile>& file) override {
-    return CreateExport(path, file);
+  int CreateReplacement(const std::string& path, std::string_view signature,
+                        std::unique_ptr<OutputFile>& file) override {
+    return CreateExport(path, signature, file);
   }
 
   int OpenStandardInput(std::unique_ptr<InputFile>& file) override {
-    UniqueFd fd(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
-    if (!fd) return errno;
-    file = std::make_unique<DescriptorStream>(std::move(fd), Waiting::kAsLongAsItTakes);
-    return 0;
+    return OpenStandardImport(file);
   }
 
   int OpenStandardOutput(std::unique_ptr<OutputFile>& file) override {
@@ -48,9 +46,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   bool SameFile(const std::string& first, const std::string& second) override {
-    struct stat a, b;
-    if (stat(first.c_str(), &a) != 0 || stat(second.c_str(), &b) != 0) return false;
-    return (a.st_dev == b.st_dev && a.st_ino == b.st_ino) || SameEntryIgnoringCase(first, second);
+    return SameFileByName(first, second);
   }
 };
 

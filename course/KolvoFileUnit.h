@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // The portable causes of failure, with their German words
 // (KolvoErrorUnit.h).
@@ -81,8 +82,10 @@ class FileSystem {
   };
   static constexpr int kPipeSilenceSeconds = 5;
 
-  // Opens an existing file for reading. No other opener of this program, in
-  // this process or another, can open it while `file` holds it. A pipe given
+  // Opens an existing file for reading. Other programs, and this one again,
+  // may read it too, but none may write it while `file` holds it (where the
+  // system keeps writers away: share modes on Windows; on POSIX systems a
+  // lock that this program's saves respect). A pipe given
   // by name is read to its end, like standard input. Refuses what has no
   // bytes of a course export: a folder, a device, a file of the system's own
   // (/proc, /sys), a Windows device name.
@@ -100,12 +103,18 @@ class FileSystem {
   // refuses them to a program that creates files there. A device or a pipe,
   // also one named by the process's own descriptors (/dev/stdout), is
   // written in place. Temporary files that a killed save of this program
-  // left in the folder are removed.
-  virtual int CreateReplacement(const std::string& path, std::unique_ptr<OutputFile>& file) = 0;
+  // left for the same name are removed: only those that no save holds and
+  // that are empty or begin as every file saved under this name does, with
+  // `signature` (a leftover cut off anywhere in it counts); a user's file
+  // that merely looks like one stays.
+  virtual int CreateReplacement(const std::string& path, std::string_view signature,
+                                std::unique_ptr<OutputFile>& file) = 0;
 
   // The process's standard input or output as a file, through a duplicate
   // handle: read or written in place, neither locked nor replaced, and
-  // closing it leaves the standard stream open. It may be a pipe.
+  // closing it leaves the standard stream open. It may be a pipe; standard
+  // input that is an ordinary file has its length from where it stands to
+  // its end, and can be rewound to there.
   virtual int OpenStandardInput(std::unique_ptr<InputFile>& file) = 0;
   virtual int OpenStandardOutput(std::unique_ptr<OutputFile>& file) = 0;
 

@@ -49,13 +49,24 @@ class WindowsFileSystem final : public FileSystem {
     return OpenImport(path, file);
   }
 
-  int CreateReplacement(const std::string& path, std::unique_ptr<OutputFile>& file) override {
-    return CreateExport(path, file);
+  int CreateReplacement(const std::string& path, std::string_view signature,
+                        std::unique_ptr<OutputFile>& file) override {
+    return CreateExport(path, signature, file);
   }
 
   int OpenStandardInput(std::unique_ptr<InputFile>& file) override {
     UniqueHandle handle;
     if (const int error = Duplicate(STD_INPUT_HANDLE, handle)) return error;
+    // A file redirected to standard input is the same file as when it is
+    // given by its name: its length is known, and its encoding is judged by
+    // all of it.
+    LARGE_INTEGER start{}, here{}, length{};
+    if (GetFileType(handle.get()) == FILE_TYPE_DISK &&
+        SetFilePointerEx(handle.get(), start, &here, FILE_CURRENT) &&
+        GetFileSizeEx(handle.get(), &length) && here.QuadPart <= length.QuadPart) {
+      file = std::make_unique<ImportFile>(std::move(handle), here.QuadPart);
+      return 0;
+    }
     file = std::make_unique<HandleStream>(std::move(handle));
     return 0;
   }
@@ -178,7 +189,19 @@ Cause SystemCause(int code) {
 
 std::string FullPath(const std::string& path) {
   std::wstring wide, full;
-  if (Wide(path, wide) != 0 || FullName(wide, full) != 0) return path;
+  if (Wide(path, wide) != 0) return path;
+  // Windows makes a device name into the device's own path (sub\aux.txt into
+  // \\.\aux), which is not what the user wrote: its folder is made absolute
+  // and its name kept.
+  if (IsDeviceName(wide) && !wide.starts_with(L"\\\\")) {
+    const std::size_t end = wide.find_last_of(L"\\/:");
+    const std::wstring folder = end == std::wstring::npos ? L"." : wide.substr(0, end + 1);
+    const std::wstring name = end == std::wstring::npos ? wide : wide.substr(end + 1);
+    if (FullName(folder, full) != 0) return path;
+    if (!full.ends_with(L'\\')) full += L'\\';
+    return Utf8(full + name);
+  }
+  if (FullName(wide, full) != 0) return path;
   return Utf8(full);
 }
 

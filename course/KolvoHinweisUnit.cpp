@@ -81,34 +81,73 @@ Grund GrundVon(const TSpalten& spalten, TSpalteNr spalte, bool mehrfach) {
   return gekuerzt ? Grund::kGekuerzt : Grund::kKeiner;
 }
 
+// The bytes of the export's format that a value holds unescaped: a reader of
+// semicolon-separated files may split the line elsewhere than into its 14
+// columns at a double quote, or at a ";" that it takes for a separator.
+struct Trennzeichen {
+  bool quote = false;
+  bool semicolon = false;
+  bool Any() const { return quote || semicolon; }
+};
+
+Trennzeichen TrennzeichenIn(std::string_view wert) {
+  return {wert.find('"') != std::string_view::npos, wert.find(';') != std::string_view::npos};
+}
+
 std::string InAnfuehrung(std::string_view export_) {
   return "\u201E" + Windows1252ToUtf8(export_) + "\u201C";
 }
 
-std::string TextVon(const TSpalten& spalten, TSpalteNr spalte, Grund grund) {
-  const std::string name(SpaltenName(spalte));
-  const std::string wert = ExportWert(spalten, spalte);
-  const std::string wird =
-      name + " " + InAnfuehrung(Spalte(spalten, spalte).Quelle) +
-      (wert.empty() ? " bleibt leer: " : " wird zu " + InAnfuehrung(wert) + ": ");
+// The words for `grund`, after the value and what it becomes; empty for none.
+std::string GrundText(TSpalteNr spalte, Grund grund) {
   const std::string laenge = std::to_string(kLaengen[static_cast<std::size_t>(spalte)]);
   switch (grund) {
     case Grund::kKeiner:
+    case Grund::kFehlt:
       break;
     case Grund::kGekuerzt:
-      return wird + "Die Spalte nimmt " + laenge + " Zeichen.";
+      return "Die Spalte nimmt " + laenge + " Zeichen.";
     case Grund::kKeineZahl:
-      return wird + "Keine ganze Zahl mit höchstens zwei Ziffern.";
+      return "Keine ganze Zahl mit höchstens zwei Ziffern.";
     case Grund::kMehrfach:
-      return wird + "Ein Kurs aus mehreren Zeilen verliert das letzte Zeichen der Klasse.";
+      return "Ein Kurs aus mehreren Zeilen verliert das letzte Zeichen der Klasse.";
     case Grund::kGekuerztMehrfach:
-      return wird + "Die Spalte nimmt " + laenge +
+      return "Die Spalte nimmt " + laenge +
              " Zeichen, und ein Kurs aus mehreren Zeilen verliert das letzte.";
-    case Grund::kFehlt:
-      if (spalte == TSpalteNr::WoStd) return "WoStd fehlt: Die Kursdatei erhält \u201E,00\u201C.";
-      return name + " fehlt: Die Spalte bleibt leer.";
   }
   return std::string();
+}
+
+std::string TrennzeichenText(Trennzeichen zeichen) {
+  const char* const welche = zeichen.quote && zeichen.semicolon
+                                 ? "Anführungszeichen und Semikolon stehen"
+                             : zeichen.quote ? "Das Anführungszeichen steht"
+                                             : "Das Semikolon steht";
+  return std::string(welche) +
+         " so in der Kursdatei; ein Programm, das sie liest, teilt die Zeile dann womöglich "
+         "falsch in Spalten.";
+}
+
+std::string TextVon(const TSpalten& spalten, TSpalteNr spalte, Grund grund, Trennzeichen zeichen) {
+  const std::string name(SpaltenName(spalte));
+  if (grund == Grund::kFehlt) {
+    if (spalte == TSpalteNr::WoStd) return "WoStd fehlt: Die Kursdatei erhält \u201E,00\u201C.";
+    return name + " fehlt: Die Spalte bleibt leer.";
+  }
+  const std::string wert = ExportWert(spalten, spalte);
+  std::string text = name + " " + InAnfuehrung(Spalte(spalten, spalte).Quelle) +
+                     (wert.empty() ? " bleibt leer: " : " wird zu " + InAnfuehrung(wert) + ": ") +
+                     GrundText(spalte, grund);
+  if (zeichen.Any()) text += (grund == Grund::kKeiner ? "" : " ") + TrennzeichenText(zeichen);
+  return text;
+}
+
+// Whether the column gets a hint: a reason, or a separator in its value.
+bool HatHinweis(const TSpalten& spalten, TSpalteNr spalte, bool mehrfach, Grund& grund,
+                Trennzeichen& zeichen) {
+  grund = GrundVon(spalten, spalte, mehrfach);
+  zeichen = TrennzeichenIn(ExportWert(spalten, spalte));
+  return grund != Grund::kKeiner || zeichen.Any();
 }
 
 }  // namespace
@@ -150,8 +189,10 @@ std::vector<THinweis> Hinweise(const TKursTexte& texte, bool mehrfach) {
   std::vector<THinweis> hinweise;
   for (std::size_t i = 0; i < kSpaltenNr; ++i) {
     const auto spalte = static_cast<TSpalteNr>(i);
-    const Grund grund = GrundVon(spalten, spalte, mehrfach);
-    if (grund != Grund::kKeiner) hinweise.push_back({spalte, TextVon(spalten, spalte, grund)});
+    Grund grund;
+    Trennzeichen zeichen;
+    if (HatHinweis(spalten, spalte, mehrfach, grund, zeichen))
+      hinweise.push_back({spalte, TextVon(spalten, spalte, grund, zeichen)});
   }
   return hinweise;
 }
@@ -160,7 +201,9 @@ std::uint8_t HinweisSpalten(const TKursTexte& texte, bool mehrfach) {
   const TSpalten spalten = SpaltenBilden(texte, mehrfach);
   std::uint8_t bits = 0;
   for (std::size_t i = 0; i < kSpaltenNr; ++i) {
-    if (GrundVon(spalten, static_cast<TSpalteNr>(i), mehrfach) != Grund::kKeiner)
+    Grund grund;
+    Trennzeichen zeichen;
+    if (HatHinweis(spalten, static_cast<TSpalteNr>(i), mehrfach, grund, zeichen))
       bits |= static_cast<std::uint8_t>(1u << i);
   }
   return bits;

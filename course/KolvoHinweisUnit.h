@@ -39,7 +39,10 @@ std::string ExportWert(const TSpalten& spalten, TSpalteNr spalte);
 //   digits (SchGes and SchWeibl may be left out);
 // - a Fach or Lehrer that is empty, and a WoStd left out;
 // - a Klasse that a course of repeated records shortens by its last
-//   character.
+//   character;
+// - a value that holds a double quote or a ";", which the line holds
+//   unescaped, as the format writes every value, so that a reader of
+//   semicolon-separated files may split it into other columns than the 14.
 struct THinweis {
   TSpalteNr Spalte;
   std::string Text;  // UTF-8

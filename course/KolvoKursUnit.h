@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "KolvoArenaUnit.h"
+#include "KolvoFormatUnit.h"
 
 // The eight texts of a course, in the order of import fields 3 to 10:
 // Stunden, KursZusatz, Lehrer, LehrerZusatz, Fach, FachZusatz, Klasse,
@@ -153,8 +154,3 @@ std::string_view Kuerzen(std::string_view text, std::size_t n);
 // has room for it, and returns the end; umlauts, ß and every other byte keep
 // their case. The line's Fach and Lehrer are written with it.
 char* Gross(std::string_view text, char* into);
-
-// The export file's first line, without line end: the 14 column names.
-inline constexpr std::string_view Kopfzeile =
-    "\"Klasse\";\"TKM\";\"Jahrg\";\"Kursart\";\"WoStd\";\"Fach\";\"Lehrer\";\"SchGes\";"
-    "\"SchWeibl\";\"Usprache\";\"Fremde\";\"Bildungsgang\";\"Produktname\";\"Produktversion\"";

@@ -93,9 +93,8 @@ void CheckEncoding(TBuffer& puffer, ImportParser& parser) {
   const std::int64_t groesse = puffer.Size();
   if (groesse < 0) return;
   Utf8Check check;
-  // An invalid byte settles it: the rest need not be read.
-  while (check.Valid() && puffer.Position() < groesse)
-    check.Feed(puffer.LiesBytes(groesse - puffer.Position()));
+  // All of it: a stray byte early in a UTF-8 file settles nothing.
+  while (puffer.Position() < groesse) check.Feed(puffer.LiesBytes(groesse - puffer.Position()));
   parser.Presume(check.Utf8());
   puffer.Rewind();
 }

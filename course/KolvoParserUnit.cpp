@@ -68,10 +68,16 @@ void ImportParser::Finish(const Table& table) {
 bool ImportParser::Abandon(Course& course) {
   if (!courseOpen_) return false;
   courseOpen_ = false;
-  for (GrowingBytes* text : {&kept_.bytes, &key_.bytes}) {
-    char* const bytes = text->data();
-    std::replace(bytes, bytes + text->size(), ImportDecoder::kPlaceholder, '?');
-  }
+  // Only the decoder's placeholders stand for another character: in text it
+  // decoded, every kPlaceholder is one, while in a file of single bytes the
+  // same byte is the file's own (a Mac Roman "Å").
+  const auto placeholders = [](GrowingBytes& text, const std::vector<char32_t>& characters) {
+    if (characters.empty()) return;
+    char* const bytes = text.data();
+    std::replace(bytes, bytes + text.size(), ImportDecoder::kPlaceholder, '?');
+  };
+  placeholders(kept_.bytes, kept_.unmappable);
+  placeholders(key_.bytes, key_.courseUnmappable);
   // A key that differs completes the course before it replaces the course's
   // key, so an open course's key is whole.
   course = Current();
@@ -121,6 +127,9 @@ void ImportParser::Records(const ImportDecoder::Piece& piece, const Table& table
       break;
     case ImportDecoder::Problem::kNotUtf8:
       throw EImportError(fileName_, EImportError::Reason::kNotUtf8, recordsEnded_ + 1);
+    case ImportDecoder::Problem::kNotUtf8AfterBeginning:
+      throw EImportError(fileName_, EImportError::Reason::kNotUtf8AfterBeginning,
+                         recordsEnded_ + 1);
     case ImportDecoder::Problem::kBadUtf16:
       throw EImportError(fileName_, EImportError::Reason::kBadUtf16, recordsEnded_ + 1);
   }

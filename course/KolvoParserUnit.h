@@ -84,7 +84,8 @@ class ImportParser {
   // `course` becomes what its records gave so far: the texts of its first
   // record that a separator ended, and whether a record repeated its key. A
   // character that the export cannot hold stands there as "?", as Windows
-  // writes one that a code page lacks. The parser takes no more bytes.
+  // writes one that a code page lacks; every other byte is the file's. The
+  // parser takes no more bytes.
   bool Abandon(Course& course);
 
  private:

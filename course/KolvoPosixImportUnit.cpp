@@ -95,9 +95,30 @@ int OpenImport(const std::string& path, FileSystem::Waiting waiting,
     if (got < 0) return errno;
     if (got > 0) return CodeOf(Cause::kNotAFile);
   }
-  if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return errno;
+  // Readers share it; this program's writers, which lock it exclusively to
+  // replace it, are kept out while it is read.
+  if (flock(fd.get(), LOCK_SH | LOCK_NB) != 0) return errno;
   if (const int error = SetBlocking(fd.get())) return error;
   file = std::make_unique<ImportFile>(std::move(fd), info);
+  return 0;
+}
+
+int OpenStandardImport(std::unique_ptr<InputFile>& file) {
+  UniqueFd fd(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+  if (!fd) return errno;
+  struct stat info;
+  if (fstat(fd.get(), &info) != 0) return errno;
+  // A file redirected to standard input is the same file as when it is
+  // given by its name: its length is known, and its encoding is judged by
+  // all of it. A file of the system's own says nothing true of its length.
+  if (S_ISREG(info.st_mode) && !SystemsOwn(fd.get())) {
+    const off_t start = lseek(fd.get(), 0, SEEK_CUR);
+    if (start >= 0 && start <= info.st_size) {
+      file = std::make_unique<ImportFile>(std::move(fd), info, start);
+      return 0;
+    }
+  }
+  file = std::make_unique<DescriptorStream>(std::move(fd), FileSystem::Waiting::kAsLongAsItTakes);
   return 0;
 }
 
@@ -108,9 +129,10 @@ int ImportFile::Read(std::uint8_t* data, std::size_t capacity, std::size_t& coun
   } while (got < 0 && errno == EINTR);
   if (got < 0) return errno;
   count = static_cast<std::size_t>(got);
-  const bool atEnd = count == 0 && read_ < opened_.st_size;
+  const std::int64_t length = opened_.st_size - start_;
+  const bool atEnd = count == 0 && read_ < length;
   read_ += got;
-  if (atEnd || (count > 0 && read_ >= opened_.st_size)) {
+  if (atEnd || (count > 0 && read_ >= length)) {
     struct stat now;
     if (fstat(fd_.get(), &now) != 0) return errno;
     if (atEnd || now.st_size != opened_.st_size || now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
@@ -121,11 +143,11 @@ int ImportFile::Read(std::uint8_t* data, std::size_t capacity, std::size_t& coun
 }
 
 int ImportFile::Size(std::int64_t& size) {
-  size = opened_.st_size;
+  size = opened_.st_size - start_;
   return 0;
 }
 
 int ImportFile::Rewind() {
   read_ = 0;
-  return lseek(fd_.get(), 0, SEEK_SET) < 0 ? errno : 0;
+  return lseek(fd_.get(), start_, SEEK_SET) < 0 ? errno : 0;
 }

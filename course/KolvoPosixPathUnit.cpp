@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <deque>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -39,52 +41,15 @@ int OpenFolder(int at, const char* name, UniqueFd& folder) {
   return 0;
 }
 
-// The UTF-8 character at `at` in upper case, as far as the file systems of
-// USB sticks fold it: ASCII, Latin-1 and Latin Extended-A, the letters of
-// German and its neighbours' names. `at` moves past the character.
-char32_t Upper(const std::string& name, std::size_t& at) {
-  const auto byte = [&name](std::size_t i) { return static_cast<unsigned char>(name[i]); };
-  char32_t c = byte(at);
-  std::size_t length = 1;
-  if (c >= 0xC2 && c <= 0xDF && at + 1 < name.size() && (byte(at + 1) & 0xC0) == 0x80) {
-    c = (c & 0x1F) << 6 | (byte(at + 1) & 0x3F);
-    length = 2;
-  }
-  at += length;
-  if (c >= 'a' && c <= 'z') return c - 0x20;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
-  if (c >= 0x100 && c <= 0x17F && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
-    // Pairs of capital and small letter, in that order; from U+0139 on and
-    // again from U+0179 on the capital letters are the odd ones.
-    const bool oddCapitals = (c >= 0x139 && c <= 0x148) || c >= 0x179;
-    if ((c % 2 == 1) != oddCapitals) return c - 1;
-  }
-  return c;
-}
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  std::size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (Upper(a, i) != Upper(b, j)) return false;
-  }
-  return i == a.size() && j == b.size();
-}
-
-// Whether `name` is listed in the folder as it is spelt; nothing when the
-// folder cannot be listed.
-int Listed(const std::string& folder, const std::string& name) {
+// Whether the folder lists `name` spelt exactly so; nothing when the folder
+// cannot be listed.
+std::optional<bool> Listed(const std::string& folder, const std::string& name) {
   const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
-  if (!listing) return -1;
+  if (!listing) return std::nullopt;
   while (const dirent* entry = readdir(listing.get())) {
-    if (name == entry->d_name) return 1;
+    if (name == entry->d_name) return true;
   }
-  return 0;
-}
-
-bool SameInode(const std::string& a, const std::string& b) {
-  struct stat first, second;
-  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  return false;
 }
 
 // The path with every link and ".." resolved; empty when it does not exist.
@@ -93,19 +58,45 @@ std::string Real(const std::string& path) {
   return realpath(path.c_str(), real) != nullptr ? std::string(real) : std::string();
 }
 
-// `first` and `second` are real paths, without links or "..".
-bool SameSpelledOtherwise(const std::string& first, const std::string& second) {
-  if (first == second || SameInode(first, second)) return true;
-  const std::size_t a = first.rfind('/'), b = second.rfind('/');
-  if (a == std::string::npos || b == std::string::npos) return false;
-  const std::string nameA = first.substr(a + 1), nameB = second.substr(b + 1);
-  const std::string folderA = first.substr(0, a), folderB = second.substr(0, b);
-  if (!EqualIgnoringCase(nameA, nameB)) return false;
-  if (!SameSpelledOtherwise(folderA.empty() ? "/" : folderA, folderB.empty() ? "/" : folderB))
-    return false;
+// The folder of a real path and its name there; "/" has no folder.
+std::pair<std::string, std::string> Split(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// Whether nothing that the system tells of two files sets them apart.
+bool Indistinguishable(const struct stat& a, const struct stat& b) {
+  return a.st_mode == b.st_mode && a.st_nlink == b.st_nlink && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether two real paths of existing files, without links or "..", lead to
+// one file. A file system that ignores case (a USB stick's FAT or exFAT)
+// opens a file by any spelling that it folds to the same, by rules of its
+// own (exFAT's up-case table on the stick, FAT's code page), and a FUSE
+// driver gives each spelling an inode number of its own. What it folds is
+// asked of the file system, not decided here: a folder lists each of its
+// files under one spelling only, so a name that opens a file but is not
+// listed is another spelling of an entry there, and is taken for the other
+// name's file when the two cannot be told apart.
+bool SameEntry(const std::string& first, const std::string& second) {
+  if (first == second) return true;
+  struct stat a, b;
+  if (stat(first.c_str(), &a) != 0 || stat(second.c_str(), &b) != 0) return false;
+  if (a.st_dev != b.st_dev) return false;
+  if (a.st_ino == b.st_ino) return true;
+  if (first == "/" || second == "/") return false;
+  const auto [folderA, nameA] = Split(first);
+  const auto [folderB, nameB] = Split(second);
+  const std::optional<bool> listedA = Listed(folderA, nameA);
+  const std::optional<bool> listedB = Listed(folderB, nameB);
+  // Two names as their folders list them are two entries, unless they are
+  // the same name in one folder under two spellings.
+  if (listedA == true && listedB == true && nameA != nameB) return false;
+  if (!SameEntry(folderA, folderB)) return false;
   if (nameA == nameB) return true;
-  const std::string folder = folderA.empty() ? "/" : folderA;
-  return Listed(folder, nameA) != 1 || Listed(folder, nameB) != 1;
+  return Indistinguishable(a, b);
 }
 
 }  // namespace
@@ -167,9 +158,9 @@ int Resolve(const std::string& path, UniqueFd& folder, std::string& name) {
   return EISDIR;
 }
 
-bool SameEntryIgnoringCase(const std::string& first, const std::string& second) {
+bool SameFileByName(const std::string& first, const std::string& second) {
   const std::string a = Real(first), b = Real(second);
-  return !a.empty() && !b.empty() && SameSpelledOtherwise(a, b);
+  return !a.empty() && !b.empty() && SameEntry(a, b);
 }
 
 int OwnSocket(const std::string& path) {

@@ -22,13 +22,15 @@ int Resolve(const std::string& path, UniqueFd& folder, std::string& name);
 // for `entry` of `folder` when it may not be used, else 0.
 int MayUse(int folder, const struct stat& entry);
 
-// Whether two paths of existing files name the same file under names that
-// differ: on a file system that ignores case (a USB stick's FAT or exFAT),
-// "KURSE.TXT" and "Kurse.txt" in one folder are one file, though a FUSE driver
-// gives each spelling an inode number of its own. A folder lists each of its
-// files under one name only, so two spellings of which one is not listed are
-// one file; where the folder cannot be listed, they are taken to be one.
-bool SameEntryIgnoringCase(const std::string& first, const std::string& second);
+// Whether two paths of existing files lead to one file: the same inode, or,
+// on a file system that ignores case (a USB stick's FAT or exFAT, whose FUSE
+// drivers give each spelling an inode number of its own), two spellings of
+// one entry. The file system says which spellings it takes for one: a name
+// that opens a file but that its folder does not list is another spelling of
+// an entry there, and is taken for the other name's file unless the two
+// differ in what the system tells of them (size, times, mode, links). Where
+// a folder cannot be listed, that is asked alike.
+bool SameFileByName(const std::string& first, const std::string& second);
 
 // A duplicate of this process's own descriptor that `path` names
 // (/dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N) when it

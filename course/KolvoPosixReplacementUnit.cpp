@@ -52,11 +52,34 @@ bool ChangeFatAttributes(int fd, std::uint32_t set, std::uint32_t cleared) {
 bool Hide(int fd) { return ChangeFatAttributes(fd, ATTR_HIDDEN, 0); }
 void Unhide(int fd) { ChangeFatAttributes(fd, 0, ATTR_HIDDEN); }
 
-// Removes the temporary files that earlier saves into the folder left behind,
-// killed or cut off by a power loss: the program's own by their names, and
-// only those that no save holds locked. A folder that cannot be listed keeps
-// them.
-void RemoveLeftovers(int folder) {
+// Whether `name` in `folder` is still the file open as `fd`.
+bool StillNamed(int folder, const char* name, int fd) {
+  struct stat named, open;
+  return fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// Whether the file begins as a save's does: empty, or `signature` or a part
+// of it from its start, where a save was cut off early, and anything after.
+bool BeginsAsSaved(int fd, std::string_view signature) {
+  std::string bytes(signature.size(), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return signature.starts_with(std::string_view(bytes).substr(0, got));
+}
+
+// Removes the temporary files that earlier saves of `target` into the folder
+// left behind, killed or cut off by a power loss. Only those: named after
+// `target`, locked by no save, and beginning as a save's file does; what
+// merely looks like one is a user's, and stays. A folder that cannot be
+// listed keeps them.
+void RemoveLeftovers(int folder, const std::string& target, std::string_view signature) {
   const int listed = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listed < 0) return;
   DIR* const listing = fdopendir(listed);
@@ -67,15 +90,18 @@ void RemoveLeftovers(int folder) {
   struct stat place;
   const bool shared = fstat(listed, &place) == 0 && (place.st_mode & S_ISVTX);
   while (const dirent* entry = readdir(listing)) {
-    if (!IsTemporaryName(entry->d_name)) continue;
+    if (!IsTemporaryNameOf(entry->d_name, target)) continue;
     const UniqueFd file(
         openat(listed, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info;
     if (!file || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     // In a folder such as /tmp only one's own.
     if (shared && info.st_uid != geteuid()) continue;
-    if (flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a save under way holds it
-    unlinkat(listed, entry->d_name, 0);
+    // A save under way holds its file locked from before its name appears
+    // until it has taken the target's place.
+    if (flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    if (!BeginsAsSaved(file.get(), signature)) continue;
+    if (StillNamed(listed, entry->d_name, file.get())) unlinkat(listed, entry->d_name, 0);
   }
   closedir(listing);
 }
@@ -88,6 +114,17 @@ int InPlace(UniqueFd fd, std::unique_ptr<OutputFile>& file) {
   return 0;
 }
 
+// Locks a new file for as long as its save lives; waits for a clean-up that
+// holds it for a moment. A file system without locks has nothing to wait
+// for.
+int Lock(int fd) {
+  while (flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    return errno == ENOLCK || errno == EOPNOTSUPP ? 0 : errno;
+  }
+  return 0;
+}
+
 // A temporary name beside `target`, drawn from the system's randomness.
 std::string NewTemporaryName(const std::string& target) {
   std::uint64_t random = 0;
@@ -97,7 +134,8 @@ std::string NewTemporaryName(const std::string& target) {
 
 }  // namespace
 
-int CreateExport(const std::string& path, std::unique_ptr<OutputFile>& file) {
+int CreateExport(const std::string& path, std::string_view signature,
+                 std::unique_ptr<OutputFile>& file) {
   UniqueFd folder, target;
   std::string name;
   // A name that became a link after it was resolved is resolved again.
@@ -127,7 +165,7 @@ int CreateExport(const std::string& path, std::unique_ptr<OutputFile>& file) {
     // A device or a pipe cannot be replaced; it is written in place.
     if (!S_ISREG(info.st_mode)) return InPlace(std::move(target), file);
   }
-  RemoveLeftovers(folder.get());
+  RemoveLeftovers(folder.get(), name, signature);
   auto replacement = std::make_unique<Replacement>(std::move(folder), name, std::move(target));
   if (const int error = replacement->Prepare()) return error;
   file = std::move(replacement);
@@ -140,7 +178,11 @@ Replacement::Replacement(UniqueFd folder, std::string name, UniqueFd target)
 int Replacement::Prepare() {
   // The kernel applies the umask.
   fd_.reset(openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-  if (!fd_) {
+  if (fd_) {
+    // Locked before LinkNamed() gives it a name, so that no other save
+    // ever finds it named and unlocked and takes it for a leftover.
+    if (const int error = Lock(fd_.get())) return error;
+  } else {
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
     if (const int error = CreateNamed()) return error;
   }
@@ -170,18 +212,29 @@ int Replacement::Prepare() {
 int Replacement::CreateNamed() {
   for (int tries = 0; tries < 100; ++tries) {
     const std::string temp = NewTemporaryName(name_);
-    // Made and remembered with no signal of this thread in between.
-    const SignalsHeld held;
-    fd_.reset(openat(folder_.get(), temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
-    if (!fd_) {
-      if (errno == EEXIST) continue;
-      return errno;
+    {
+      // Made and remembered with no signal of this thread in between.
+      const SignalsHeld held;
+      fd_.reset(openat(folder_.get(), temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
+      if (!fd_) {
+        if (errno == EEXIST) continue;
+        return errno;
+      }
+      tempName_ = temp;
+      RememberTemporary(folder_.get(), tempName_, fd_.get());
     }
-    tempName_ = temp;
-    RememberTemporary(folder_.get(), tempName_, fd_.get());
     // Locked as long as this save lives, so that no other save takes it for
-    // a leftover.
-    if (flock(fd_.get(), LOCK_EX) != 0 && errno != ENOLCK && errno != EOPNOTSUPP) return errno;
+    // a leftover. Between its making and its locking another save's clean-up
+    // may have taken it, lock and all: then the lock waits for that one to
+    // let go, and the name is gone, and the save makes another.
+    if (const int error = Lock(fd_.get())) return error;
+    if (!StillNamed(folder_.get(), tempName_.c_str(), fd_.get())) {
+      const SignalsHeld held;
+      ForgetTemporary();
+      tempName_.clear();
+      fd_.reset();
+      continue;
+    }
     hidden_ = Hide(fd_.get());
     return 0;
   }

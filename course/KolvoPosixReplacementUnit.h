@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "KolvoFileUnit.h"
 #include "KolvoPosixFdUnit.h"
@@ -11,7 +12,8 @@
 // Prepares the export for FileSystem::CreateReplacement (KolvoFileUnit.h): a
 // Replacement of an ordinary file, or a device or pipe written in place
 // (DescriptorStream).
-int CreateExport(const std::string& path, std::unique_ptr<OutputFile>& file);
+int CreateExport(const std::string& path, std::string_view signature,
+                 std::unique_ptr<OutputFile>& file);
 
 // A new file that takes the place of a target in a folder only when it is
 // complete and on disk. The folder and the existing target are held until
@@ -20,10 +22,11 @@ int CreateExport(const std::string& path, std::unique_ptr<OutputFile>& file);
 // Its bytes go to a file without a name where the file system allows it
 // (O_TMPFILE), which not even a power cut leaves behind; elsewhere (a USB
 // stick's FAT, a FUSE or network file system) to a temporary file beside the
-// target, named after it (KolvoTemporaryNameUnit), locked while it lives and hidden
-// where the file system can hide it. A signal that ends the program removes
-// it; one that a killed program or a power cut left is removed by the next
-// save into that folder, which finds it unlocked.
+// target, named after it (KolvoTemporaryNameUnit), hidden where the file system
+// can hide it. Either way it is locked from before it has a name until it has
+// taken the target's place. A signal that ends the program removes it; one
+// that a killed program or a power cut left is removed by the next save of
+// that target, which finds it unlocked.
 class Replacement final : public OutputFile {
  public:
   Replacement(UniqueFd folder, std::string name, UniqueFd target);

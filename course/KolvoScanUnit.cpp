@@ -1,6 +1,7 @@
 #include "KolvoScanUnit.h"
 
 #include <algorithm>
+#include <cassert>
 
 #if defined(__SSE2__) && !defined(KOLVO_PLAIN_SCAN)
 #include <emmintrin.h>
@@ -15,11 +16,13 @@ bool SeparatorScan::Vectorized() {
 #endif
 }
 
-void SeparatorScan::Classify(const Byte* block) {
-  block_ = block;
-  const std::ptrdiff_t length = std::min(end_ - block, kBlock);
+void SeparatorScan::Classify(std::size_t start) {
+  assert(start < size_);
+  block_ = start;
+  const Byte* const block = text_ + start;
+  const std::size_t length = std::min(size_ - start, kBlock);
   std::uint64_t fields = 0, records = 0;
-  std::ptrdiff_t i = 0;
+  std::size_t i = 0;
 #ifdef KOLVO_SSE2_SCAN
   // Sixteen bytes at a time, as far as the text reaches.
   if (!plain_) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -19,39 +20,54 @@ class SeparatorScan {
   // `plain`: byte by byte even where the build has SSE2, for a test that
   // holds the two ways against each other.
   explicit SeparatorScan(std::string_view text, bool plain = false)
-      : end_(reinterpret_cast<const Byte*>(text.data()) + text.size()), plain_(plain) {}
+      : text_(reinterpret_cast<const Byte*>(text.data())), size_(text.size()), plain_(plain) {}
 
-  // The first byte from `p` on that ends a field, or the text's end.
-  const Byte* FieldEnd(const Byte* p) { return Find(p, &SeparatorScan::fieldEnds_); }
+  // The first byte from `p` on that ends a field, or the text's end. `p`
+  // points into the text, or to its end.
+  const Byte* FieldEnd(const Byte* p) {
+    return text_ + Find(Offset(p), &SeparatorScan::fieldEnds_);
+  }
   // The first byte from `p` on that ends a record, or the text's end.
-  const Byte* RecordEnd(const Byte* p) { return Find(p, &SeparatorScan::recordEnds_); }
+  const Byte* RecordEnd(const Byte* p) {
+    return text_ + Find(Offset(p), &SeparatorScan::recordEnds_);
+  }
 
   // The text's end.
-  const Byte* End() const { return end_; }
+  const Byte* End() const { return text_ + size_; }
 
   // Whether this build classifies with SSE2.
   static bool Vectorized();
 
  private:
-  static constexpr std::ptrdiff_t kBlock = 64;
+  static constexpr std::size_t kBlock = 64;
+  static constexpr std::size_t kNoBlock = SIZE_MAX;
 
-  const Byte* Find(const Byte* p, std::uint64_t SeparatorScan::*ends) {
-    while (p < end_) {
-      if (p < block_ || p - block_ >= kBlock) Classify(p);
-      const std::uint64_t above = this->*ends >> (p - block_);
-      if (above != 0) return p + std::countr_zero(above);
-      p = block_ + kBlock;
-    }
-    return end_;
+  // Places are offsets into the text, so that no pointer is ever formed
+  // outside it, not even to a block that reaches past its end.
+  std::size_t Offset(const Byte* p) const {
+    const auto offset = static_cast<std::size_t>(p - text_);
+    assert(offset <= size_);
+    return offset;
   }
 
-  // Classifies the block that starts at `block`: its bytes up to the text's
-  // end, the bits beyond that clear.
-  void Classify(const Byte* block);
+  std::size_t Find(std::size_t at, std::uint64_t SeparatorScan::*ends) {
+    while (at < size_) {
+      if (at < block_ || at - block_ >= kBlock) Classify(at);
+      const std::uint64_t above = this->*ends >> (at - block_);
+      if (above != 0) return at + static_cast<std::size_t>(std::countr_zero(above));
+      at = block_ + kBlock;
+    }
+    return size_;
+  }
 
-  const Byte* const end_;
+  // Classifies the block that starts at `start`: its bytes up to the text's
+  // end, the bits beyond that clear.
+  void Classify(std::size_t start);
+
+  const Byte* const text_;
+  const std::size_t size_;
   const bool plain_;
-  const Byte* block_ = nullptr;  // the block the masks are of
+  std::size_t block_ = kNoBlock;  // where the block the masks are of starts
   std::uint64_t fieldEnds_ = 0;
   std::uint64_t recordEnds_ = 0;
 };

@@ -8,23 +8,33 @@ constexpr std::string_view kMark = ".kolvo-";
 constexpr std::size_t kRandomLength = 8;
 constexpr std::string_view kDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
 // The longest name that the file systems of offices take, in bytes or
-// UTF-16 units alike for the names of the program's own.
+// UTF-16 units alike: a character of UTF-8 is never fewer bytes than UTF-16
+// units.
 constexpr std::size_t kLongestName = 255;
+
+// ".<target>.kolvo-", the target cut where it would make the name too long.
+std::string Stem(const std::string& target) {
+  constexpr std::size_t kRoom = kLongestName - 1 - kMark.size() - kRandomLength;
+  std::size_t length = target.size();
+  if (length > kRoom) {
+    length = kRoom;
+    // Not inside a character of UTF-8: its continuing bytes are 10xxxxxx.
+    while (length > 0 && (static_cast<unsigned char>(target[length]) & 0xC0) == 0x80) --length;
+  }
+  return "." + target.substr(0, length) + std::string(kMark);
+}
 
 }  // namespace
 
 std::string TemporaryName(const std::string& target, std::uint64_t random) {
-  std::string suffix(kMark);
+  std::string name = Stem(target);
   for (std::size_t i = 0; i < kRandomLength; ++i, random /= kDigits.size())
-    suffix += kDigits[random % kDigits.size()];
-  if (target.size() + 1 + suffix.size() > kLongestName) return suffix;
-  return "." + target + suffix;
+    name += kDigits[random % kDigits.size()];
+  return name;
 }
 
-bool IsTemporaryName(const std::string& name) {
-  const std::size_t length = kMark.size() + kRandomLength;
-  if (name.size() < length || name[0] != '.') return false;
-  const std::string_view tail = std::string_view(name).substr(name.size() - length);
-  return tail.starts_with(kMark) &&
-         tail.find_first_not_of(kDigits, kMark.size()) == std::string_view::npos;
+bool IsTemporaryNameOf(const std::string& name, const std::string& target) {
+  const std::string stem = Stem(target);
+  return name.size() == stem.size() + kRandomLength && name.starts_with(stem) &&
+         name.find_first_not_of(kDigits, stem.size()) == std::string::npos;
 }

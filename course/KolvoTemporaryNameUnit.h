@@ -6,10 +6,12 @@
 // The name of the temporary file that a save writes beside its target until
 // the new file is complete: ".<target>.kolvo-" and eight letters or digits
 // drawn from `random`, so that it says whose it is and is hidden where a
-// leading dot hides a file. A target name near the length limit of a name
-// (255) gets the short form ".kolvo-" and the eight.
+// leading dot hides a file. Of a target name too long for that, only as much
+// of its front is taken as fits the length limit of a name (255 bytes or
+// UTF-16 units), cut between two characters.
 std::string TemporaryName(const std::string& target, std::uint64_t random);
 
-// Whether `name` is one that TemporaryName() gives: a leftover of a save,
-// when no running save holds it.
-bool IsTemporaryName(const std::string& name);
+// Whether `name` is one that TemporaryName() gives for `target`: the leftover
+// of a save of that target, when no running save holds it. Names of other
+// targets, and a user's names that merely look alike, are not.
+bool IsTemporaryNameOf(const std::string& name, const std::string& target);

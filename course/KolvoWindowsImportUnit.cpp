@@ -7,9 +7,13 @@
 int OpenImport(const std::string& path, std::unique_ptr<InputFile>& file) {
   std::wstring name;
   if (const int error = SystemName(path, name)) return error;
-  UniqueHandle handle(CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle) return static_cast<int>(GetLastError());
+  UniqueHandle handle(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle) {
+    // Windows opens no folder as a file, and says only that access is denied.
+    if (GetLastError() == ERROR_ACCESS_DENIED && IsFolder(name)) return CodeOf(Cause::kIsFolder);
+    return static_cast<int>(GetLastError());
+  }
   switch (GetFileType(handle.get())) {
     case FILE_TYPE_DISK:
       break;
@@ -29,12 +33,13 @@ int ImportFile::Read(std::uint8_t* data, std::size_t capacity, std::size_t& coun
 int ImportFile::Size(std::int64_t& size) {
   LARGE_INTEGER length;
   if (!GetFileSizeEx(handle_.get(), &length)) return static_cast<int>(GetLastError());
-  size = length.QuadPart;
+  size = length.QuadPart - start_;
   return 0;
 }
 
 int ImportFile::Rewind() {
   LARGE_INTEGER start{};
+  start.QuadPart = start_;
   return SetFilePointerEx(handle_.get(), start, nullptr, FILE_BEGIN)
              ? 0
              : static_cast<int>(GetLastError());

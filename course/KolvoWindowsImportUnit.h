@@ -7,15 +7,18 @@
 #include "KolvoWindowsHandleUnit.h"
 
 // Opens an import file for FileSystem::OpenForReading (KolvoFileUnit.h): a
-// file on a disk, with share mode 0, so that no other program, nor this one
-// again, opens it while it is read. Anything else that a name can open on
-// Windows (a device, a pipe) is refused.
+// file on a disk, shared with other readers but with no writer, so that
+// nobody changes it while it is read, while a program that merely shows it
+// does not keep it from being converted. Anything else that a name can open
+// on Windows (a device, a pipe) and a folder are refused.
 int OpenImport(const std::string& path, std::unique_ptr<InputFile>& file);
 
-// An import file on a disk, held open for itself alone.
+// An import file on a disk, from `start` on: 0 for a file opened by its
+// name, the place where standard input stands for a file redirected to it.
 class ImportFile final : public InputFile {
  public:
-  explicit ImportFile(UniqueHandle handle) : handle_(std::move(handle)) {}
+  explicit ImportFile(UniqueHandle handle, std::int64_t start = 0)
+      : handle_(std::move(handle)), start_(start) {}
 
   int Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override;
   int Size(std::int64_t& size) override;
@@ -23,4 +26,5 @@ class ImportFile final : public InputFile {
 
  private:
   UniqueHandle handle_;
+  std::int64_t start_;
 };

@@ -72,6 +72,11 @@ bool IsDeviceName(const std::wstring& path) {
   return false;
 }
 
+bool IsFolder(const std::wstring& name) {
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 int SystemName(const std::string& path, std::wstring& name) {
   std::wstring wide, full;
   if (const int error = Wide(path, wide)) return error;
@@ -82,7 +87,7 @@ int SystemName(const std::string& path, std::wstring& name) {
   // A colon stands only after a drive letter, or in the \\?\ prefix itself.
   const std::size_t start = full.starts_with(L"\\\\?\\") ? 4 : 0;
   const std::size_t colon = full.find(L':', start + 2);
-  if (colon != std::wstring::npos) return ERROR_INVALID_NAME;
+  if (colon != std::wstring::npos) return CodeOf(Cause::kColon);
   if (full.starts_with(L"\\\\?\\")) {
     name = full;
   } else if (full.starts_with(L"\\\\")) {

@@ -19,8 +19,11 @@ int FullName(const std::wstring& wide, std::wstring& full);
 // CONOUT$, in any case, with or without an extension, and the device paths
 // \\.\...), which Windows would take for the device; and a name with a colon
 // past its drive, which Windows would take for a hidden stream of a file
-// (export.txt:strom).
+// (export.txt:strom), with kColon.
 int SystemName(const std::string& path, std::wstring& name);
 
 // Whether the last name of `path` is one of the Windows device names.
 bool IsDeviceName(const std::wstring& path);
+
+// Whether the system name `name` is an existing folder.
+bool IsFolder(const std::wstring& name);

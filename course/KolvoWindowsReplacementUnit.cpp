@@ -1,6 +1,11 @@
 #include "KolvoWindowsReplacementUnit.h"
 #include "KolvoErrorUnit.h"
 
+#include <aclapi.h>
+
+#include <cstring>
+#include <vector>
+
 #include "KolvoTemporaryNameUnit.h"
 #include "KolvoWindowsNameUnit.h"
 #include "KolvoWindowsStreamUnit.h"
@@ -19,11 +24,63 @@ bool SetDeleteOnClose(HANDLE file, BOOLEAN deleted) {
 bool MarkForDeletion(HANDLE file) { return SetDeleteOnClose(file, TRUE); }
 bool KeepAfterClosing(HANDLE file) { return SetDeleteOnClose(file, FALSE); }
 
-// Sets the file's attributes to `attributes` alone.
-bool SetAttributes(HANDLE file, DWORD attributes) {
+// The attributes of an earlier export that the new one keeps; the rest
+// (read-only, which a written export cannot have, the temporary file's
+// hidden mark) are the new file's own.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Gives `file` the attributes and creation date of `earlier`, or plain
+// attributes for a new export.
+bool TakeBasics(HANDLE file, HANDLE earlier) {
   FILE_BASIC_INFO basic{};
-  basic.FileAttributes = attributes;
+  if (earlier != INVALID_HANDLE_VALUE) {
+    FILE_BASIC_INFO old{};
+    if (!GetFileInformationByHandleEx(earlier, FileBasicInfo, &old, sizeof old)) return false;
+    basic.CreationTime = old.CreationTime;
+    basic.FileAttributes = old.FileAttributes & kKeptAttributes;
+  }
+  // 0 would leave the attributes as they are; times of 0 stay as they are.
+  if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
   return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+}
+
+// Gives `file` the permissions of `earlier`, as far as the system lets it; a
+// file system without permissions leaves the new file with those its folder
+// gives, as a new export has.
+void TakePermissions(HANDLE file, HANDLE earlier) {
+  PACL acl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(earlier, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl,
+                      nullptr, &descriptor) != ERROR_SUCCESS)
+    return;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  // Permissions inherited from the folder are inherited again; those set on
+  // the file itself are set again, and a file that inherits none keeps it so.
+  if (acl != nullptr && GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+    const SECURITY_INFORMATION inheritance = (control & SE_DACL_PROTECTED)
+                                                 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                 : UNPROTECTED_DACL_SECURITY_INFORMATION;
+    SetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | inheritance, nullptr, nullptr,
+                    acl, nullptr);
+  }
+  LocalFree(descriptor);
+}
+
+// Renames the open `file` to `target` through its own handle, replacing an
+// existing target where `replace` says so. The name is the full system name
+// (\\?\...), which Windows turns into its own form.
+bool RenameTo(HANDLE file, const std::wstring& target, bool replace) {
+  const std::size_t bytes = sizeof(FILE_RENAME_INFO) + (target.size() + 1) * sizeof(wchar_t);
+  // Of pointers, for the alignment of the handle inside.
+  std::vector<void*> buffer(bytes / sizeof(void*) + 1);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = replace;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, target.c_str(), (target.size() + 1) * sizeof(wchar_t));
+  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(bytes));
 }
 
 std::uint64_t Random() {
@@ -40,36 +97,72 @@ std::wstring FolderOf(const std::wstring& name) {
   return name.substr(0, name.find_last_of(L'\\') + 1);
 }
 
-// Removes the temporary files that saves into the folder left at a power cut:
-// the program's own by their names, and only those that no running save
-// holds open, which refuses their deletion.
-void RemoveLeftovers(const std::wstring& folder) {
+// Whether the file begins as a save's does: empty, or `signature` or a part
+// of it from its start, where a save was cut off early, and anything after.
+bool BeginsAsSaved(HANDLE file, std::string_view signature) {
+  std::string bytes(signature.size(), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    std::size_t count = 0;
+    if (ReadHandle(file, reinterpret_cast<std::uint8_t*>(bytes.data()) + got, bytes.size() - got,
+                   count) != 0)
+      return false;
+    if (count == 0) break;
+    got += count;
+  }
+  return signature.starts_with(std::string_view(bytes).substr(0, got));
+}
+
+// Removes the temporary files that saves of `target` into the folder left at
+// a power cut. Only those: named after `target`, open in no save (a save
+// holds its file with share mode 0 until it is renamed, so that opening it
+// here alone fails), and beginning as a save's file does; what merely looks
+// like one is a user's, and stays. Opened alone, a leftover cannot be taken
+// by anyone between its check and its deletion.
+void RemoveLeftovers(const std::wstring& folder, const std::wstring& target,
+                     std::string_view signature) {
+  const std::string name = Utf8(target.substr(folder.size()));
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((folder + L".*.kolvo-*").c_str(), &found);
+  const HANDLE search = FindFirstFileW((folder + L".*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-        IsTemporaryName(Utf8(found.cFileName)))
-      DeleteFileW((folder + found.cFileName).c_str());
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        !IsTemporaryNameOf(Utf8(found.cFileName), name))
+      continue;
+    const UniqueHandle leftover(CreateFileW((folder + found.cFileName).c_str(),
+                                            GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!leftover || GetFileType(leftover.get()) != FILE_TYPE_DISK) continue;
+    if (BeginsAsSaved(leftover.get(), signature)) MarkForDeletion(leftover.get());
   } while (FindNextFileW(search, &found));
   FindClose(search);
 }
 
 }  // namespace
 
-int CreateExport(const std::string& path, std::unique_ptr<OutputFile>& file) {
+int CreateExport(const std::string& path, std::string_view signature,
+                 std::unique_ptr<OutputFile>& file) {
   std::wstring name;
   if (const int error = SystemName(path, name)) return error;
   // An existing target must be writable, as for writing in place, and is
-  // held exclusively until it is replaced.
-  UniqueHandle held(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!held && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
+  // held exclusively until it is replaced; what the new file keeps of it is
+  // read through the same handle.
+  UniqueHandle held(CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | READ_CONTROL,
+                                0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!held) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) {
+      // A new export.
+    } else if (IsFolder(name)) {
+      return CodeOf(Cause::kIsFolder);
+    } else {
+      return LastError();
+    }
+  }
   if (held && GetFileType(held.get()) != FILE_TYPE_DISK) {
     return GetFileType(held.get()) == FILE_TYPE_CHAR ? CodeOf(Cause::kDevice)
                                                      : CodeOf(Cause::kNotAFile);
   }
-  RemoveLeftovers(FolderOf(name));
+  RemoveLeftovers(FolderOf(name), name, signature);
   auto replacement = std::make_unique<Replacement>(name, std::move(held));
   if (const int error = replacement->Prepare()) return error;
   file = std::move(replacement);
@@ -86,8 +179,10 @@ int Replacement::Prepare() {
     std::wstring temp;
     if (const int error = Wide(TemporaryName(base, Random()), temp)) return error;
     temp = folder + temp;
-    file_.reset(CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_HIDDEN, nullptr));
+    // Share mode 0 from its making on: no other program, no other save's
+    // clean-up, can open, delete or rename it while this save holds it.
+    file_.reset(CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, 0,
+                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
     if (file_) {
       tempName_ = temp;
       // Marked until it is complete: not even a killed program leaves it.
@@ -105,37 +200,33 @@ int Replacement::Write(const std::uint8_t* data, std::size_t count) {
 int Replacement::Sync() { return FlushFileBuffers(file_.get()) ? 0 : LastError(); }
 
 int Replacement::Replace() {
-  // Shown as any other file once it is the export; a replaced export keeps
-  // its own attributes anyway.
-  if (!SetAttributes(file_.get(), FILE_ATTRIBUTE_NORMAL)) return LastError();
+  // Shown as any other file once it is the export, with what the earlier
+  // export had.
+  if (!TakeBasics(file_.get(), target_ ? target_.get() : INVALID_HANDLE_VALUE)) return LastError();
+  if (target_) TakePermissions(file_.get(), target_.get());
   if (!KeepAfterClosing(file_.get())) return LastError();
-  file_.reset();
-  // The target is let go only now, right before it is replaced.
+  // The target is let go only now, right before it is replaced: a rename
+  // cannot take the place of a file that is open.
   target_.reset();
-  // An existing export keeps its security settings, attributes and creation
-  // date; a new one is renamed into place.
-  const bool replaced =
-      targetExisted_ ? ReplaceFileW(targetName_.c_str(), tempName_.c_str(), nullptr,
-                                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                     : MoveFileExW(tempName_.c_str(), targetName_.c_str(), MOVEFILE_WRITE_THROUGH);
-  if (!replaced) {
+  if (!RenameTo(file_.get(), targetName_, targetExisted_)) {
     const int error = LastError();
-    if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
-      return error;  // the target as it was; Discard() removes the new file
-    // Without a backup name, this failure leaves the target gone and the
-    // complete replacement under its temporary name: it still goes in place,
-    // and where it cannot, it stays, the only copy of the courses.
-    const bool moved = MoveFileExW(tempName_.c_str(), targetName_.c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    tempName_.clear();
-    if (!moved) return error;
+    // The earlier export kept its name; the new file goes with its handle.
+    MarkForDeletion(file_.get());
+    return error;
   }
   tempName_.clear();
+  replaced_ = true;
   return 0;
 }
 
+int Replacement::SyncFolder() {
+  if (!replaced_) return 0;
+  return FlushFileBuffers(file_.get()) ? 0 : LastError();
+}
+
 void Replacement::Discard() {
-  file_.reset();  // a temporary file still marked goes with its handle
+  if (replaced_) return;  // the export, no longer a temporary file
+  file_.reset();          // a temporary file still marked goes with its handle
   if (!tempName_.empty()) {
     DeleteFileW(tempName_.c_str());
     tempName_.clear();

@@ -6,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <tuple>
+#include <vector>
 
 #include "KolvoKursUnit.h"
 
@@ -74,11 +77,16 @@ TEST(KolvoWandeln, FailuresKeepTheEarlierExport) {
        std::nullopt,
        "Datei " + dir / "fehlt.txt" +
            " kann nicht geöffnet werden. Das System kann die angegebene Datei nicht finden.\n"},
-      {{dir / "gross.txt", export_}, 100000, "Stream-Schreibfehler. Die Datei ist zu groß.\n"},
+      {{dir / "gross.txt", export_},
+       100000,
+       "Stream-Schreibfehler beim Schreiben von " + export_ + ". Die Datei ist zu groß.\n"},
       {{dir / "gross.txt", dir.path()},
        std::nullopt,
        "Datei \"" + dir.path() +
-           "\" kann nicht erstellt werden. Der Name bezeichnet einen Ordner.\n"},
+           "\" kann nicht erstellt werden. Das ist ein Ordner, keine Datei.\n"},
+      {{dir.path(), export_},
+       std::nullopt,
+       "Datei " + dir.path() + " kann nicht geöffnet werden. Das ist ein Ordner, keine Datei.\n"},
   };
   for (const auto& fall : faelle) {
     const ProgramRun lauf = Wandle(fall.args, {.fileLimit = fall.grenze});
@@ -106,34 +114,45 @@ TEST(KolvoWandeln, UnusualNamesWork) {
   }
 }
 
-TEST(KolvoWandeln, AFileLockedByAnotherProgramIsRefused) {
+// flock(1) holds the lock of a writer (-x), as a save of this program holds
+// the file it replaces, or of a reader (-s), as every reader of this program
+// does; it says so once it holds it, and lets go when its input ends. A
+// writer keeps the import from being read, a reader does not.
+TEST(KolvoWandeln, AFileThatAnotherProgramWritesIsRefusedOneItReadsIsNot) {
   TempDir dir;
   WriteFile(dir / "kurse.txt", ReadFile(kSample));
-  // flock(1) holds the same kind of lock that every opener of this program
-  // takes; it says so once it holds it, and lets go when its input ends.
-  int bereit[2], ende[2];
-  ASSERT_EQ(pipe(bereit), 0);
-  ASSERT_EQ(pipe(ende), 0);
-  const pid_t halter = fork();
-  if (halter == 0) {
-    dup2(ende[0], 0);
-    dup2(bereit[1], 1);
-    for (const int fd : {bereit[0], bereit[1], ende[0], ende[1]}) close(fd);
-    execlp("flock", "flock", "-x", (dir / "kurse.txt").c_str(), "sh", "-c", "echo; cat", nullptr);
-    _exit(127);
+  for (const char* art : {"-x", "-s"}) {
+    SCOPED_TRACE(art);
+    int bereit[2], ende[2];
+    ASSERT_EQ(pipe(bereit), 0);
+    ASSERT_EQ(pipe(ende), 0);
+    const pid_t halter = fork();
+    if (halter == 0) {
+      dup2(ende[0], 0);
+      dup2(bereit[1], 1);
+      for (const int fd : {bereit[0], bereit[1], ende[0], ende[1]}) close(fd);
+      execlp("flock", "flock", art, (dir / "kurse.txt").c_str(), "sh", "-c", "echo; cat", nullptr);
+      _exit(127);
+    }
+    close(bereit[1]);
+    close(ende[0]);
+    char zeile;
+    ASSERT_EQ(read(bereit[0], &zeile, 1), 1);
+    const ProgramRun lauf = Wandle({dir / "kurse.txt", dir / "export.txt"});
+    close(ende[1]);
+    close(bereit[0]);
+    waitpid(halter, nullptr, 0);
+    if (std::string(art) == "-s") {
+      EXPECT_EQ(lauf.exitCode, 0) << lauf.err;
+      EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kSampleExport));
+      continue;
+    }
+    EXPECT_EQ(lauf.exitCode, 1);
+    EXPECT_EQ(lauf.err, "Datei " + dir / "kurse.txt" +
+                            " kann nicht geöffnet werden. Die Datei wird von einem anderen "
+                            "Programm verwendet.\n");
+    EXPECT_FALSE(Exists(dir / "export.txt"));
   }
-  close(bereit[1]);
-  close(ende[0]);
-  char zeile;
-  ASSERT_EQ(read(bereit[0], &zeile, 1), 1);
-  const ProgramRun lauf = Wandle({dir / "kurse.txt", dir / "export.txt"});
-  close(ende[1]);
-  close(bereit[0]);
-  waitpid(halter, nullptr, 0);
-  EXPECT_EQ(lauf.exitCode, 1);
-  EXPECT_EQ(lauf.err, "Datei " + dir / "kurse.txt" +
-                          " kann nicht geöffnet werden. Die Datei wird von einem anderen Programm "
-                          "verwendet.\n");
 }
 
 TEST(KolvoWandeln, ADashNamesStandardInputAndOutput) {
@@ -202,8 +221,9 @@ TEST(KolvoWandeln, APipeByNameIsReadToItsEnd) {
 }
 
 // A pipe cannot be read twice: it is decided on its first MiB from its first
-// byte beyond ASCII. A file is decided on all of it.
-TEST(KolvoWandeln, APipeIsDecidedOnItsFirstMebibyte) {
+// byte beyond ASCII. A file is decided on all of it, also one that a shell
+// redirects to standard input.
+TEST(KolvoWandeln, APipeIsDecidedOnItsFirstMebibyteAFileOnAllOfIt) {
   TempDir dir;
   // A Mac Roman "«Ü" is valid UTF-8 (C7 86); "Müller" a few lines on is not.
   const std::string mac =
@@ -215,19 +235,50 @@ TEST(KolvoWandeln, APipeIsDecidedOnItsFirstMebibyte) {
   EXPECT_EQ(kurz.exitCode, 0) << kurz.err;
   EXPECT_EQ(kurz.out, ReadFile(dir / "datei.txt"));
 
-  // UTF-8 beyond the first MiB, then a line that is not.
+  // A genuine Mac Roman export whose first pair beyond ASCII happens to be
+  // valid UTF-8 ("–Ü" is D0 86), its first umlaut more than a MiB later.
+  std::string spaet = "0\t\t2\t\tAb\t\tD\t\t05a\t\t\xD0\x86\r";
+  for (int i = 1; spaet.size() < (std::size_t{1} << 20) + 1000; ++i)
+    spaet += std::to_string(i) + "\t\t2\t\tSchm\t\tD\t\t05a\r";
+  spaet += "x\t\t2\t\tM\x9Fller\r";
+  WriteFile(dir / "spaet.txt", spaet);
+  const ProgramRun benannt = Wandle({dir / "spaet.txt", dir / "benannt.txt"});
+  ASSERT_EQ(benannt.exitCode, 0) << benannt.err;
+  for (const std::string& ziel : {dir / "umgeleitet.txt", std::string("-")}) {
+    SCOPED_TRACE(ziel);
+    const ProgramRun umgeleitet = Wandle({"-", ziel}, {.inputFile = dir / "spaet.txt"});
+    EXPECT_EQ(umgeleitet.exitCode, 0) << umgeleitet.err;
+    EXPECT_EQ(ziel == "-" ? umgeleitet.out : ReadFile(ziel), ReadFile(dir / "benannt.txt"));
+  }
+  const ProgramRun rohr = Wandle({"-", dir / "rohr.txt"}, {.input = spaet});
+  EXPECT_EQ(rohr.exitCode, 1);
+  const std::string zeile = std::to_string(std::count(spaet.begin(), spaet.end(), '\r'));
+  EXPECT_EQ(rohr.err, "Die Standardeingabe beginnt in UTF-8, doch Zeile " + zeile +
+                          " enthält Bytes, die kein UTF-8 sind. Eine Pipe wird nach ihrem "
+                          "ersten MiB beurteilt, eine Datei, die mit ihrem Namen angegeben ist, "
+                          "nach ihrem ganzen Inhalt.\n");
+  EXPECT_FALSE(Exists(dir / "rohr.txt"));
+
+  // UTF-8 with one stray Mac Roman "ü" is refused at that line, however it
+  // comes: a file saved again in an editor is never read as single bytes.
   std::string utf8;
-  for (int i = 0; i < 60000; ++i) utf8 += std::to_string(i) + "\t\t2\t\tM\xC3\xBCller\r";
-  ASSERT_GT(utf8.size(), std::size_t{1} << 20);
-  utf8 += "x\t\t2\t\tM\x9Fller\r";
-  const ProgramRun lang = Wandle({"-", dir / "export.txt"}, {.input = utf8});
-  EXPECT_EQ(lang.exitCode, 1);
-  EXPECT_EQ(lang.err,
-            "Die Standardeingabe ist nicht einheitlich kodiert: Zeile 60001 ist kein UTF-8 wie "
-            "der Text davor.\n");
-  EXPECT_FALSE(Exists(dir / "export.txt"));
+  for (int i = 0; i < 20000; ++i) {
+    utf8 += std::to_string(i) + (i == 10123 ? "\t\t2\t\tM\x9Fller\r" : "\t\t2\t\tM\xC3\xBCller\r");
+  }
   WriteFile(dir / "utf8.txt", utf8);
-  EXPECT_EQ(Wandle({dir / "utf8.txt", dir / "export.txt"}).exitCode, 0);
+  const std::string meldung =
+      " ist in UTF-8 gespeichert, doch Zeile 10124 enthält Bytes, die "
+      "kein UTF-8 sind.\n";
+  for (const auto& [args, optionen, name] :
+       std::vector<std::tuple<std::vector<std::string>, RunOptions, std::string>>{
+           {{dir / "utf8.txt", dir / "export.txt"}, {}, "Die Datei " + dir / "utf8.txt"},
+           {{"-", dir / "export.txt"}, {.inputFile = dir / "utf8.txt"}, "Die Standardeingabe"},
+           {{"-", dir / "export.txt"}, {.input = utf8}, "Die Standardeingabe"}}) {
+    const ProgramRun lauf = Wandle(args, optionen);
+    EXPECT_EQ(lauf.exitCode, 1);
+    EXPECT_EQ(lauf.err, name + meldung);
+    EXPECT_FALSE(Exists(dir / "export.txt"));
+  }
 }
 
 // An export that is a pipe by name is written in place, as standard output
@@ -303,7 +354,8 @@ TEST(KolvoWandeln, AnOutputPipeClosedEarlyIsAWriteError) {
   for (int i = 0; i < 20000; ++i) gross += std::to_string(i) + "\t\t2\t\t\t\t\t\t05a\r";
   const ProgramRun lauf = Wandle({"-", "-"}, {.input = gross, .brokenOutput = true});
   EXPECT_EQ(lauf.exitCode, 1);
-  EXPECT_EQ(lauf.err, "Stream-Schreibfehler. Die Pipe wurde beendet.\n");
+  EXPECT_EQ(lauf.err,
+            "Stream-Schreibfehler beim Schreiben der Standardausgabe. Die Pipe wurde beendet.\n");
 }
 
 // With --hinweise, where the export differs from the import is said on
@@ -350,7 +402,10 @@ TEST(KolvoWandeln, WrongArgumentsShowTheUsage) {
   EXPECT_EQ(hilfe.err, "");
 }
 
-TEST(KolvoWandeln, OutputThatCannotBeWrittenIsAnError) {
+// Standard output that cannot take what the program says: its help is an
+// error; the line after a save is not, since the save happened, and a
+// warning on standard error says so.
+TEST(KolvoWandeln, OutputThatCannotBeWrittenIsAnErrorButNoSaveUndone) {
   const std::string meldung = "kolvo-wandeln: Die Ausgabe kann nicht geschrieben werden.\n";
   // A closed standard output.
   for (const char* option : {"--help", "--version"}) {
@@ -362,8 +417,10 @@ TEST(KolvoWandeln, OutputThatCannotBeWrittenIsAnError) {
   TempDir dir;
   WriteFile(dir / "kurse.txt", ReadFile(kSample));
   const ProgramRun lauf = Wandle({dir / "kurse.txt", dir / "export.txt"}, {.closedOutput = true});
-  EXPECT_EQ(lauf.exitCode, 1);
-  EXPECT_EQ(lauf.err, meldung);
+  EXPECT_EQ(lauf.exitCode, 0);
+  EXPECT_EQ(lauf.err, "Warnung: Die Exportdatei " + dir / "export.txt" +
+                          " ist vollständig gesichert, doch die Meldung darüber kann nicht auf die "
+                          "Standardausgabe geschrieben werden.\n");
   EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kSampleExport));
 }
 

@@ -56,7 +56,9 @@ TEST(TBuffer, ANameTooLongIsRefused) {
             CreateMessage(dir / std::string(300, 'x'), "Der Dateiname ist zu lang"));
 }
 
-TEST(TBuffer, AnotherProcessHoldingTheFileIsRefused) {
+// Another process that reads the file shares it; one that would replace it
+// is kept out while it is read.
+TEST(TBuffer, AnotherProcessReadingTheFileSharesIt) {
   TempDir dir;
   const std::string name = dir / "kurse.txt";
   WriteFile(name, "A\r");
@@ -73,7 +75,7 @@ TEST(TBuffer, AnotherProcessHoldingTheFileIsRefused) {
   }
   char c;
   ASSERT_EQ(read(bereit[0], &c, 1), 1);
-  EXPECT_EQ(MessageOf([&] { TBuffer(name, TBuffer::Mode::Read); }), OpenMessage(name, kInGebrauch));
+  EXPECT_EQ(MessageOf([&] { TBuffer(name, TBuffer::Mode::Read); }), "");
   EXPECT_EQ(MessageOf([&] { TBuffer(name, TBuffer::Mode::Create); }),
             CreateMessage(name, kInGebrauch));
   (void)!write(fertig[1], &c, 1);
@@ -381,7 +383,7 @@ TEST(TBuffer, ARenameThatTheFolderRefusesNamesTheCause) {
         });
       },
       /*unprivileged=*/true);
-  EXPECT_EQ(meldung, "Stream-Schreibfehler. " + kVerweigert);
+  EXPECT_EQ(meldung, WriteMessage(dir / "geteilt/export.txt", kVerweigert));
   EXPECT_EQ(ReadFile(name), "alt");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(geteilt),
                           std::filesystem::directory_iterator()),
@@ -410,9 +412,9 @@ TEST(TBuffer, AFailedWriteLeavesTheEarlierFileAndNoTemporaryFile) {
            MessageOf([&] { puffer.Commit(); });
   });
   // The system refuses the first block that would cross the limit.
-  EXPECT_EQ(ergebnis,
-            "Stream-Schreibfehler. Die Datei ist zu groß nach 262144: export.txt "
-            "Stream-Schreibfehler");
+  EXPECT_EQ(ergebnis, WriteMessage(name, "Die Datei ist zu groß") +
+                          " nach 262144: export.txt Stream-Schreibfehler beim Schreiben von " +
+                          name);
   EXPECT_EQ(ReadFile(name), "alt");
   EXPECT_EQ(dir.Listing(), "export.txt ");
 }

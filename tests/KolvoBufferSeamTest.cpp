@@ -92,9 +92,9 @@ TEST(FileLayerFaults, EveryCallOfASaveFailsAndKeepsTheEarlierExport) {
   };
   const std::map<std::string, Folge> erwartet = {
       {"open", {CreateMessage(kExport, kVollText), ""}},
-      {"write", {"Stream-Schreibfehler. " + kVollText, ""}},
-      {"sync", {"Stream-Schreibfehler. " + kVollText, ""}},
-      {"replace", {"Stream-Schreibfehler. " + kVollText, ""}},
+      {"write", {WriteMessage(FullPath(kExport), kVollText), ""}},
+      {"sync", {WriteMessage(FullPath(kExport), kVollText), ""}},
+      {"replace", {WriteMessage(FullPath(kExport), kVollText), ""}},
       {"syncfolder",
        {"", "Die Exportdatei " + FullPath(kExport) +
                 " ist gesichert, doch ihr Ordner konnte nicht sofort auf den Datenträger "

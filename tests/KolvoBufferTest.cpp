@@ -84,7 +84,7 @@ TEST(TBuffer, OpenFailuresNameTheFullPathAndTheCause) {
   EXPECT_EQ(MessageOf([&] { TBuffer(dir / "ordner/../fehlt.txt", TBuffer::Mode::Read); }),
             OpenMessage(dir / "fehlt.txt", kNichtGefunden));
   EXPECT_EQ(MessageOf([&] { TBuffer(dir / "ordner", TBuffer::Mode::Read); }),
-            OpenMessage(dir / "ordner", kOrdnerLesen));
+            OpenMessage(dir / "ordner", kOrdner));
   EXPECT_THROW(TBuffer(dir / "fehlt.txt", TBuffer::Mode::Read), EFOpenError);
 
   // A relative name is made absolute.
@@ -99,7 +99,7 @@ TEST(TBuffer, CreateFailuresNameTheFullPathAndTheCause) {
   TempDir dir;
   std::filesystem::create_directory(dir / "ordner");
   EXPECT_EQ(MessageOf([&] { TBuffer(dir / "ordner", TBuffer::Mode::Create); }),
-            CreateMessage(dir / "ordner", kOrdnerErstellen));
+            CreateMessage(dir / "ordner", kOrdner));
   const std::string fehlt = (std::filesystem::path(dir / "fehlt") / "export.txt").string();
   EXPECT_EQ(MessageOf([&] { TBuffer(fehlt, TBuffer::Mode::Create); }),
             CreateMessage(fehlt, kOrdnerFehlt));
@@ -107,14 +107,16 @@ TEST(TBuffer, CreateFailuresNameTheFullPathAndTheCause) {
   EXPECT_EQ(dir.Listing(), "ordner ");
 }
 
-TEST(TBuffer, AFileHeldByAStreamIsRefusedToEveryOtherOpener) {
+// Readers share a file; a save that would replace it waits for them, and
+// nobody reads a file while a save replaces it.
+TEST(TBuffer, ReadersShareAFileThatNoWriterMayTouch) {
   TempDir dir;
   const std::string name = dir / "kurse.txt";
   WriteFile(name, "A\r");
   {
     TBuffer halter(name, TBuffer::Mode::Read);
-    EXPECT_EQ(MessageOf([&] { TBuffer(name, TBuffer::Mode::Read); }),
-              OpenMessage(name, kInGebrauch));
+    TBuffer leser(name, TBuffer::Mode::Read);
+    EXPECT_EQ(leser.LiesByte(), 'A');
     EXPECT_EQ(MessageOf([&] { TBuffer(name, TBuffer::Mode::Create); }),
               CreateMessage(name, kInGebrauch));
   }

@@ -58,8 +58,8 @@ TEST(Faults, AReadFailingAtEveryByteKeepsTheCoursesReadBeforeIt) {
   // (A leak checker cannot work under strace, so a sanitized build runs
   // without one here.)
   const std::string strace = "ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -P " + import;
-  // Before it is parsed, the file is read up to its first byte that is no
-  // UTF-8, its encoding decided, and read again from its start.
+  // Before it is parsed, the file is read whole, its encoding decided on all
+  // of it, and read again from its start.
   Output("strace -o " + dir / "spur.txt" + " -P " + import + " -e trace=read,lseek " + probe +
          import);
   const std::string spur = ReadFile(dir / "spur.txt");
@@ -67,8 +67,7 @@ TEST(Faults, AReadFailingAtEveryByteKeepsTheCoursesReadBeforeIt) {
   ASSERT_NE(zurueck, std::string::npos);
   const auto vorab = static_cast<std::size_t>(
       std::count(spur.begin(), spur.begin() + static_cast<long>(zurueck), '\n'));
-  ASSERT_GT(vorab, 0u);
-  ASSERT_LT(vorab, bytes.size());
+  ASSERT_EQ(vorab, bytes.size());
   const auto [keine, abgebrochen] = CoursesAndEnd(
       Output(strace + " -e trace=read -e inject=read:error=EIO:when=1 " + probe + import));
   EXPECT_EQ(keine, "");
@@ -151,7 +150,8 @@ TEST(Faults, AWriteFailingAnywhereLeavesTheEarlierExport) {
     SCOPED_TRACE("limit " + std::to_string(n));
     const ProgramRun lauf = Wandle(import, export_, n);
     EXPECT_EQ(lauf.exitCode, 1);
-    EXPECT_EQ(lauf.err, "Stream-Schreibfehler. Die Datei ist zu groß.\n");
+    EXPECT_EQ(lauf.err,
+              "Stream-Schreibfehler beim Schreiben von " + export_ + ". Die Datei ist zu groß.\n");
     EXPECT_EQ(ReadFile(export_), "alt");
     EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
   }
@@ -177,8 +177,9 @@ TEST(Faults, AFullDiskLeavesTheEarlierExport) {
       KOLVO_WANDELN + " ../kurse.txt export.txt >/dev/null; cmp export.txt " + kSampleExport +
       " && echo gleich";
   EXPECT_EQ(Output("unshare -m sh -c '" + skript + "'"),
-            "Stream-Schreibfehler. Auf dem Datenträger ist nicht genügend Speicherplatz "
-            "vorhanden.\n1\nalt\nexport.txt\ngleich\n");
+            "Stream-Schreibfehler beim Schreiben von " + dir / "voll/export.txt" +
+                ". Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden.\n1\nalt\n"
+                "export.txt\ngleich\n");
 }
 
 // Runs `body` in a child process with a mount namespace of its own: what it
@@ -304,7 +305,8 @@ TEST(Faults, AUsbStickTakesTheExportAndKeepsTheImport) {
            RunProgram(KOLVO_WANDELN, {"-", stick / "KOLVO.TXT"},
                       {.input = gross, .signal = SIGKILL}),
            stick / "KOLVO.TXT");
-      lauf("danach", Wandle(dir / "kurse.txt", stick / "ANDERE.TXT"), stick / "ANDERE.TXT");
+      // The next save of that export removes what the killed one left.
+      lauf("danach", Wandle(dir / "kurse.txt", stick / "KOLVO.TXT"), stick / "KOLVO.TXT");
 
       // The import on the stick, and exports that name it in another case.
       WriteFile(stick / "Kurse.txt", beispiel);
@@ -322,7 +324,6 @@ TEST(Faults, AUsbStickTakesTheExportAndKeepsTheImport) {
             "\n";
       }
 
-      std::filesystem::remove(stick / "ANDERE.TXT");
       std::filesystem::remove(stick / "Kurse.txt");
       alt();
       stick.Fill(200000);
@@ -336,14 +337,14 @@ TEST(Faults, AUsbStickTakesTheExportAndKeepsTheImport) {
               " alt | KOLVO.TXT \n";
     soll +=
         "getötet: 137 alt | <temporary> KOLVO.TXT \n"
-        "danach: 0 neu | ANDERE.TXT KOLVO.TXT \n";
+        "danach: 0 neu | KOLVO.TXT \n";
     for (const char* paar : {"Kurse.txt nach KURSE.TXT", "Kurse.txt nach kurse.txt",
                              "Kurse.txt nach Kurse.TXT", "KURSE.TXT nach Kurse.txt"})
       soll += std::string(paar) +
               ": 1 Die Exportdatei wäre die Importdatei selbst.\nImport unverändert\n";
-    soll +=
-        "voll: 1 Stream-Schreibfehler. Auf dem Datenträger ist nicht genügend Speicherplatz "
-        "vorhanden.\nalt | KOLVO.TXT VOLL.BIN \n";
+    soll += "voll: 1 Stream-Schreibfehler beim Schreiben von " + dir / art + "/KOLVO.TXT" +
+            ". Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden.\nalt | KOLVO.TXT "
+            "VOLL.BIN \n";
     EXPECT_EQ(protokoll, soll);
   }
 }

@@ -259,7 +259,7 @@ TEST(KurseStroemen, AFileThatIsNoTextForTheExportIsRefused) {
       {"a NUL byte in line 5", nulInZeile5, " ist keine Textdatei"},
       {"UTF-8 with its mark, then a Mac Roman umlaut",
        "\xEF\xBB\xBF" + Utf8(crlf) + "7\t\tM\x9Fller\r\n",
-       " ist nicht einheitlich kodiert: Zeile 9 ist kein UTF-8 wie der Text davor"},
+       " ist in UTF-8 gespeichert, doch Zeile 9 enthält Bytes, die kein UTF-8 sind"},
       {"a Greek letter", Utf8(crlf + U"7\t\t\u03A9\r\n"),
        " enthält in Zeile 9 das Zeichen \"\u03A9\" (U+03A9), das die Kursdatei für ASD-PC nicht "
        "aufnehmen kann"},

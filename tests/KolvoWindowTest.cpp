@@ -191,8 +191,9 @@ class KolvoWindow : public ::testing::Test {
     return folder;
   }
 
+  // Whether the window holds the file: then no save may replace it.
   bool Held(const std::string& path) {
-    return !MessageOf([&] { TBuffer(path, TBuffer::Mode::Read); }).empty();
+    return !MessageOf([&] { TBuffer(path, TBuffer::Mode::Create); }).empty();
   }
 
   ModalDriver driver;
@@ -414,9 +415,10 @@ TEST_F(KolvoWindow, AFailedOpenKeepsEverythingButTheName) {
   Open(dir.path(), "kurse.txt");
   Convert();
 
+  // A file that another save is about to replace.
   const std::string held = dir / "gehalten.txt";
   WriteFile(held, "A\r");
-  TBuffer halter(held, TBuffer::Mode::Read);
+  TBuffer halter(held, TBuffer::Mode::Create);
   Choose(dir.path(), "fehlt.txt");
   Answer();
   Button("OeffnenButton")->click();
@@ -714,7 +716,8 @@ TEST_F(KolvoWindow, AFailedSaveLeavesTheEarlierExport) {
   Button("SichernButton")->click();
   setrlimit(RLIMIT_FSIZE, &before);
   ASSERT_EQ(boxes.size(), 4u);
-  EXPECT_EQ(boxes[3], "Kolvo 2014|critical|OK,|Stream-Schreibfehler. Die Datei ist zu groß.");
+  EXPECT_EQ(boxes[3], "Kolvo 2014|critical|OK,|Stream-Schreibfehler beim Schreiben von " + export_ +
+                          ". Die Datei ist zu groß.");
   EXPECT_TRUE(Held(export_));  // the failed stream is still the window's, until the next step
 #else
   ASSERT_EQ(boxes.size(), 2u);  // Windows has no file-size limit

@@ -85,7 +85,8 @@ int MemoryFiles::OpenForReading(const std::string& path, Waiting,
   return 0;
 }
 
-int MemoryFiles::CreateReplacement(const std::string& path, std::unique_ptr<OutputFile>& file) {
+int MemoryFiles::CreateReplacement(const std::string& path, std::string_view,
+                                   std::unique_ptr<OutputFile>& file) {
   if (const int error = Call("open")) return error;
   const std::string temp = path + ".kolvo-tmp";
   files[temp].clear();

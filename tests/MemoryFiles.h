@@ -21,7 +21,8 @@ class MemoryFiles : public FileSystem {
 
   int OpenForReading(const std::string& path, Waiting waiting,
                      std::unique_ptr<InputFile>& file) override;
-  int CreateReplacement(const std::string& path, std::unique_ptr<OutputFile>& file) override;
+  int CreateReplacement(const std::string& path, std::string_view signature,
+                        std::unique_ptr<OutputFile>& file) override;
   int OpenStandardInput(std::unique_ptr<InputFile>& file) override;
   int OpenStandardOutput(std::unique_ptr<OutputFile>& file) override;
   bool SameFile(const std::string& first, const std::string& second) override;

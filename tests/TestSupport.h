@@ -61,6 +61,7 @@ std::string InChild(const std::function<std::string()>& body, bool unprivileged 
 // How RunProgram() runs a program. POSIX systems only.
 struct RunOptions {
   std::string input;          // fed to its standard input through a pipe
+  std::string inputFile;      // its standard input this file instead, as a shell's "<" gives it
   bool closedInput = false;   // its standard input closed instead
   bool closedOutput = false;  // its standard output closed
   bool brokenOutput = false;  // its standard output a pipe that nobody reads

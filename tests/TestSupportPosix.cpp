@@ -52,7 +52,13 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     setrlimit(RLIMIT_CORE, &keinAbbild);
     for (const int signal : options.ignored) std::signal(signal, SIG_IGN);
     if (!options.folder.empty() && chdir(options.folder.c_str()) != 0) _exit(126);
-    dup2(in[0], 0);
+    if (options.inputFile.empty()) {
+      dup2(in[0], 0);
+    } else {
+      const int file = open(options.inputFile.c_str(), O_RDONLY);
+      if (file < 0) _exit(125);
+      dup2(file, 0);
+    }
     dup2(out[1], 1);
     dup2(err[1], 2);
     // Nothing of the test's own goes with it, so that a limit on open files

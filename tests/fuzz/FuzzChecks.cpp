@@ -63,15 +63,18 @@ int Windows1252(char32_t c) {
   return -1;
 }
 
-// The length of a valid UTF-8 sequence at `at`: 0 when the bytes there are
-// none, -1 when the file ends inside one that could still be valid.
-int Utf8Sequence(const std::string& bytes, std::size_t at, char32_t& c) {
+// What the bytes at `at` are in UTF-8: the length of a whole character (and
+// `c`, its code point); -1 when the file ends inside one that could still be
+// valid; 0 when they are none, and then `bad` is how many of them could have
+// begun a valid character, at least 1.
+int Utf8Sequence(const std::string& bytes, std::size_t at, char32_t& c, std::size_t& bad) {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
   const std::uint8_t lead = byte(at);
   const int length = lead >= 0xC2 && lead <= 0xDF   ? 2
                      : lead >= 0xE0 && lead <= 0xEF ? 3
                      : lead >= 0xF0 && lead <= 0xF4 ? 4
                                                     : 0;
+  bad = 1;
   if (length == 0) return 0;
   const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
   // Whether some code point from low to high may stand as `length` bytes:
@@ -80,20 +83,24 @@ int Utf8Sequence(const std::string& bytes, std::size_t at, char32_t& c) {
     low = std::max(low, least[length]);
     return low <= high && (low < 0xD800 || (high > 0xDFFF && low <= 0x10FFFF));
   };
+  // Whether the first `i` bytes, whose bits are `bits`, may begin a valid
+  // character: the bytes still missing would give one of the code points
+  // from `bits` followed by 0s to `bits` followed by 1s.
+  const auto mayBegin = [&](char32_t bits, int i) {
+    const int missing = 6 * (length - i);
+    const char32_t low = bits << missing;
+    return anyValid(low, low | ((char32_t{1} << missing) - 1));
+  };
   c = lead & (0x7F >> length);
   for (int i = 1; i < length; ++i) {
-    if (at + i >= bytes.size()) {
-      // The file ends inside the sequence. The bytes still missing would give
-      // one of the code points from c followed by 0s to c followed by 1s.
-      const int missing = 6 * (length - i);
-      const char32_t low = c << missing;
-      return anyValid(low, low | ((char32_t{1} << missing) - 1)) ? -1 : 0;
-    }
+    if (at + i >= bytes.size()) return -1;  // the file ends inside the character
     const std::uint8_t next = byte(at + i);
-    if (next < 0x80 || next > 0xBF) return 0;
+    if (next < 0x80 || next > 0xBF || !mayBegin(c << 6 | (next & 0x3F), i + 1)) {
+      bad = static_cast<std::size_t>(i);
+      return 0;
+    }
     c = c << 6 | (next & 0x3F);
   }
-  if (!anyValid(c, c)) return 0;
   return length;
 }
 
@@ -105,23 +112,31 @@ struct Decoded {
   std::u32string chars;
 };
 
-// Whether all of the file is UTF-8, a character cut off by its end counted
-// as valid, with at least one whole character of more than one byte.
-bool AllUtf8(const std::string& bytes) {
-  bool multibyte = false;
+// Whether a file without a byte-order mark is taken for UTF-8: all of it
+// valid (a character cut off by its end counted as valid) with a character of
+// more than one byte, or more characters of more than one byte that
+// Windows-1252 holds than places that are no UTF-8.
+bool TakenForUtf8(const std::string& bytes) {
+  std::int64_t multibyte = 0, mappable = 0, invalid = 0;
   char32_t c = 0;
   for (std::size_t i = 0; i < bytes.size();) {
     if (static_cast<std::uint8_t>(bytes[i]) < 0x80) {
       ++i;
       continue;
     }
-    const int length = Utf8Sequence(bytes, i, c);
+    std::size_t bad = 0;
+    const int length = Utf8Sequence(bytes, i, c, bad);
     if (length < 0) break;
-    if (length == 0) return false;
-    multibyte = true;
+    if (length == 0) {
+      ++invalid;
+      i += bad;
+      continue;
+    }
+    ++multibyte;
+    if (Windows1252(c) >= 0) ++mappable;
     i += static_cast<std::size_t>(length);
   }
-  return multibyte;
+  return (invalid == 0 && multibyte > 0) || mappable > invalid;
 }
 
 Decoded Decode(const std::string& bytes, bool umlaute) {
@@ -156,17 +171,18 @@ Decoded Decode(const std::string& bytes, bool umlaute) {
     return decoded;
   }
   const bool mark = bytes.starts_with("\xEF\xBB\xBF");
-  if (mark || AllUtf8(bytes)) {
+  if (mark || TakenForUtf8(bytes)) {
     char32_t c = 0;
+    std::size_t bad = 0;
     for (std::size_t i = mark ? 3 : 0; i < bytes.size();) {
       if (static_cast<std::uint8_t>(bytes[i]) < 0x80) {
         decoded.chars += static_cast<char32_t>(bytes[i++]);
         continue;
       }
-      const int length = Utf8Sequence(bytes, i, c);
+      const int length = Utf8Sequence(bytes, i, c, bad);
       if (length < 0) break;  // the file ends inside the character
       if (length == 0) {
-        decoded.refused = true;  // a file with the mark that is no UTF-8
+        decoded.refused = true;  // UTF-8 with bytes that are none
         return decoded;
       }
       decoded.chars += c;
