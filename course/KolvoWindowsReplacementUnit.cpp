@@ -221,7 +221,10 @@ int Replacement::Replace() {
 
 int Replacement::SyncFolder() {
   if (!replaced_) return 0;
-  return FlushFileBuffers(file_.get()) ? 0 : LastError();
+  const int error = FlushFileBuffers(file_.get()) ? 0 : LastError();
+  // The export is let go: others may read it at once.
+  file_.reset();
+  return error;
 }
 
 void Replacement::Discard() {

@@ -39,7 +39,8 @@ class Replacement final : public OutputFile {
   // and renames it into the target's place through its own handle: the name
   // then holds either the earlier export or the new one.
   int Replace() override;
-  // Flushes the renamed file, which puts its new name on the disk too.
+  // Flushes the renamed file, which puts its new name on the disk too, and
+  // lets it go.
   int SyncFolder() override;
   void Discard() override;
 

@@ -1,7 +1,9 @@
-// Holds a file open for reading, as another program would, until its standard
-// input ends; says "gehalten" once it holds the file.
+// Holds a file, as another program would, until its standard input ends;
+// says "gehalten" once it holds the file. It reads the file, or, with
+// --schreiben, holds it as a save of this program holds the file it is about
+// to replace: as a writer, whom no reader may meet.
 //
-//   kolvo-hold DATEI
+//   kolvo-hold [--schreiben] DATEI
 
 #include <iostream>
 #include <string>
@@ -9,9 +11,10 @@
 #include "KolvoBufferUnit.h"
 
 int main(int argc, char* argv[]) {
-  if (argc != 2) return 2;
+  const bool writer = argc == 3 && std::string(argv[1]) == "--schreiben";
+  if (argc != (writer ? 3 : 2)) return 2;
   try {
-    TBuffer puffer(argv[1], TBuffer::Mode::Read);
+    TBuffer puffer(argv[argc - 1], writer ? TBuffer::Mode::Create : TBuffer::Mode::Read);
     std::cout << "gehalten" << std::endl;
     std::string line;
     while (std::getline(std::cin, line)) {

@@ -4,6 +4,9 @@
 #include <map>
 
 #include "KolvoBufferUnit.h"
+#include "KolvoFormatUnit.h"
+#include "KolvoTemporaryNameUnit.h"
+#include "KolvoWandlerUnit.h"
 #include "Messages.h"
 #include "TestSupport.h"
 
@@ -171,6 +174,38 @@ TEST(TBuffer, AMisusedStreamFailsLoudly) {
   schreiben.Commit();
   EXPECT_THROW(schreiben.Commit(), std::logic_error);
   EXPECT_EQ(ReadFile(dir / "export.txt"), "neu\r\n");
+}
+
+// A save removes what a killed save or a power cut left of its own export: a
+// temporary file of that name that nobody holds and that begins as an export
+// does. A user's file that merely looks like one, another export's, and one
+// that a save holds stay.
+TEST(Replacement, OnlyTheExportsOwnLeftoversAreRemoved) {
+  TempDir dir;
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
+  const std::string kopf = std::string(Kopfzeile) + "\r\n";
+  // A name so long that its temporary file takes only the front of it.
+  const std::string lang(245, 'x');
+  for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+           {TemporaryName("export.txt", 1), ""},
+           {TemporaryName("export.txt", 2), kopf + "halb"},
+           {TemporaryName("export.txt", 3), kopf.substr(0, 40)},
+           {TemporaryName(lang + ".txt", 4), kopf},
+           {TemporaryName("export.txt", 5), "meine Notizen"},
+           {TemporaryName("andere.txt", 6), kopf},
+           {".notes.kolvo-20241231", ""},
+           {".kolvo-abcdefgh", kopf}}) {
+    WriteFile(dir / name, bytes);
+  }
+  DateiWandeln(dir / "kurse.txt", dir / "export.txt", /*umlaute=*/true);
+  DateiWandeln(dir / "kurse.txt", dir / (lang + ".txt"), /*umlaute=*/true);
+  std::string expected;
+  for (const std::string& name :
+       {TemporaryName("andere.txt", 6), TemporaryName("export.txt", 5),
+        std::string(".kolvo-abcdefgh"), std::string(".notes.kolvo-20241231"),
+        std::string("export.txt"), std::string("kurse.txt"), lang + ".txt"})
+    expected += name + " ";
+  EXPECT_EQ(dir.Listing(), expected);
 }
 
 #ifdef _WIN32

@@ -12,12 +12,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -51,7 +53,9 @@ TEST(Faults, AReadFailingAtEveryByteKeepsTheCoursesReadBeforeIt) {
   TempDir dir;
   const std::string import = dir / "kurse.txt";
   const std::string prefix = dir / "anfang.txt";
-  const std::string bytes = ReadFile(kSample);
+  // The sample, and a teacher whose Mac Roman "Å" is the byte 0x81: the
+  // file's own byte, which a failed read keeps as it is.
+  const std::string bytes = ReadFile(kSample) + "7\t\t2\t\t\x81ke\t\tD\t\t05a\r";
   WriteFile(import, bytes);
   const std::string probe = std::string(KOLVO_READ_PROBE) + " ";
 
@@ -200,8 +204,11 @@ std::string InOwnMountNamespace(const std::function<std::string()>& body) {
 // Made only in a mount namespace of the test's own.
 class UsbStick {
  public:
-  UsbStick(const TempDir& dir, const std::string& art) : folder_(dir / art) {
-    const std::string bild = dir / (art + ".img");
+  // `name`: of the image and the mount point, for more than one stick of an
+  // art.
+  UsbStick(const TempDir& dir, const std::string& art, const std::string& name = "")
+      : folder_(dir / (name.empty() ? art : name)) {
+    const std::string bild = folder_ + ".img";
     const bool fat = art == "vfat";
     if (std::system(("truncate -s 16M " + bild + " && " + (fat ? "mkfs.vfat " : "mkfs.exfat ") +
                      bild + " >/dev/null && mkdir " + folder_)
@@ -346,6 +353,161 @@ TEST(Faults, AUsbStickTakesTheExportAndKeepsTheImport) {
             ". Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden.\nalt | KOLVO.TXT "
             "VOLL.BIN \n";
     EXPECT_EQ(protokoll, soll);
+  }
+}
+
+// On a USB stick the file system folds names by rules of its own: exFAT by the
+// up-case table on the stick, which covers every alphabet, FAT (through
+// fusefat, which takes ASCII names only) by its own. Whatever it folds, an
+// export that the stick would take for the import is refused, and the import
+// stays as it was; a pair that it keeps apart is two files. Each pair on a
+// stick of its own, made afresh, since a driver may not outlive a fault.
+TEST(Faults, OnAUsbStickAnExportThatTheStickTakesForTheImportIsRefused) {
+  if (geteuid() != 0 || !Have("fusefat") || !Have("mount.exfat-fuse") || !Have("mkfs.exfat"))
+    GTEST_SKIP() << "braucht root, fusefat, exfat-fuse und exfatprogs";
+  const struct Paar {
+    const char* art;
+    const char* import;
+    const char* export_;
+    bool eins;  // one file to the stick
+  } paare[] = {
+      {"exfat", "ДОМ.txt", "дом.txt", true},     {"exfat", "ΑΒΓ.txt", "αβγ.txt", true},
+      {"exfat", "Ω.txt", "ω.txt", true},         {"exfat", "ÿ.txt", "Ÿ.txt", true},
+      {"exfat", "ǎ.txt", "Ǎ.txt", true},         {"exfat", "ａ.txt", "Ａ.txt", true},
+      {"exfat", "Ⅻ.txt", "ⅻ.txt", true},         {"exfat", "Äpfel.txt", "äPFEL.TXT", true},
+      {"exfat", "Übung.txt", "übung.txt", true}, {"exfat", "Kurse.txt", "kURSE.txt", true},
+      {"exfat", "ß.txt", "ẞ.txt", false},        {"vfat", "Kurse.txt", "KURSE.TXT", true},
+      {"vfat", "kurse.txt", "KuRsE.tXt", true},  {"vfat", "Kurse.txt", "Kurse2.txt", false},
+  };
+  TempDir dir;
+  const std::string beispiel = ReadFile(kSample), erwartet = ReadFile(kSampleExport);
+  const std::string protokoll = InOwnMountNamespace([&] {
+    std::string p;
+    int n = 0;
+    for (const auto& paar : paare) {
+      const UsbStick stick(dir, paar.art, "stick" + std::to_string(++n));
+      p += std::string(paar.art) + " " + paar.import + " " + paar.export_ + ": ";
+      if (!stick.Mounted()) {
+        p += "nicht eingehängt\n";
+        continue;
+      }
+      WriteFile(stick / paar.import, beispiel);
+      const ProgramRun r = Wandle(stick / paar.import, stick / paar.export_);
+      const std::size_t grund = r.err.rfind(". ");  // the cause, after the file's name
+      p += std::to_string(r.exitCode) + " " +
+           (grund == std::string::npos ? r.err : r.err.substr(grund + 2)) +
+           (ReadFile(stick / paar.import) == beispiel ? "Import unverändert" : "Import verloren") +
+           " | " + stick.Listing() + "\n";
+    }
+    return p;
+  });
+  std::string soll;
+  for (const auto& paar : paare) {
+    soll += std::string(paar.art) + " " + paar.import + " " + paar.export_ + ": ";
+    if (paar.eins) {
+      soll += "1 Die Exportdatei wäre die Importdatei selbst.\nImport unverändert | " +
+              std::string(paar.import) + " \n";
+    } else {
+      const bool vorn = std::string(paar.import) < paar.export_;
+      soll += "0 Import unverändert | " + std::string(vorn ? paar.import : paar.export_) + " " +
+              (vorn ? paar.export_ : paar.import) + " \n";
+    }
+  }
+  EXPECT_EQ(protokoll, soll);
+}
+
+// A save that is held between making its temporary file and the rename (here
+// by strace, which delays a call) while another save of the same export runs
+// into the same folder: the other's clean-up never takes the held file, and
+// both saves succeed. On a local disk the file without a name is locked
+// before it gets one, and held before the rename; on a USB stick's FAT the
+// named file is held before it is locked, is taken by the other save's
+// clean-up, and is made anew.
+TEST(Faults, AHeldSaveKeepsItsTemporaryFileWhileAnotherSaveRuns) {
+  if (!Have("strace")) GTEST_SKIP() << "strace fehlt";
+  const bool stick = geteuid() == 0 && Have("fusefat");
+  TempDir dir;
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
+  const std::string erwartet = ReadFile(kSampleExport);
+  const auto gehalten = [&](const std::string& ordner, const std::string& aufruf, int wann) {
+    std::filesystem::remove(ordner + "/export.txt");
+    ProgramRun erste;
+    // Delays the `wann`-th call by three seconds, which the second save is
+    // given.
+    std::thread halten([&] {
+      erste = RunProgram("/usr/bin/env",
+                         {"ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o", "/dev/null", "-e",
+                          "trace=" + aufruf, "-e",
+                          "inject=" + aufruf + ":delay_enter=3000000:when=" + std::to_string(wann),
+                          KOLVO_WANDELN, dir / "kurse.txt", ordner + "/export.txt"});
+    });
+    // The first save's temporary file is there, and the save held.
+    bool da = false;
+    for (int i = 0; i < 2000 && !da; ++i) {
+      for (const auto& eintrag : std::filesystem::directory_iterator(ordner))
+        da = da || eintrag.path().filename().string().starts_with(".export.txt.kolvo-");
+      if (!da) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const ProgramRun zweite = Wandle(dir / "kurse.txt", ordner + "/export.txt");
+    halten.join();
+    return std::to_string(da) + " " + std::to_string(erste.exitCode) + erste.err + " " +
+           std::to_string(zweite.exitCode) + zweite.err + " " +
+           (ReadFile(ordner + "/export.txt") == erwartet ? "ganz" : "anders");
+  };
+  std::filesystem::create_directory(dir / "platte");
+  EXPECT_EQ(gehalten(dir / "platte", "renameat,renameat2", 1), "1 0 0 ganz");
+  EXPECT_EQ(dir.Listing(), "kurse.txt platte ");
+  if (!stick) GTEST_SKIP() << "der Stick braucht root und fusefat";
+  EXPECT_EQ(InOwnMountNamespace([&] {
+              const UsbStick fat(dir, "vfat");
+              if (!fat.Mounted()) return std::string("nicht eingehängt");
+              // The first lock is the import's, the second the temporary file's.
+              const std::string ergebnis = gehalten(dir / "vfat", "flock", 2);
+              return ergebnis + " | " + fat.Listing();
+            }),
+            "1 0 0 ganz | export.txt ");
+}
+
+// Two loops of saves side by side into one folder, each its own export, on a
+// local disk and on USB sticks: no save ever takes another's temporary file,
+// and every save succeeds.
+TEST(Faults, SavesSideBySideIntoOneFolderAllSucceed) {
+  const bool sticks = geteuid() == 0 && Have("fusefat") && Have("mount.exfat-fuse");
+  TempDir dir;
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
+  WriteFile(dir / "gross.txt", ManyCourses(3000));
+  constexpr int kSaves = 250;
+  const auto nebeneinander = [&](const std::string& ordner) {
+    std::string fehler[2];
+    int fehlgeschlagen[2] = {0, 0};
+    std::thread schleifen[2];
+    for (int s = 0; s < 2; ++s) {
+      schleifen[s] = std::thread([&, s] {
+        for (int i = 0; i < kSaves; ++i) {
+          const ProgramRun r = Wandle(dir / (s == 0 ? "kurse.txt" : "gross.txt"),
+                                      ordner + "/export" + std::to_string(s) + ".txt");
+          if (r.exitCode != 0) {
+            ++fehlgeschlagen[s];
+            fehler[s] = r.err;
+          }
+        }
+      });
+    }
+    for (std::thread& schleife : schleifen) schleife.join();
+    return std::to_string(fehlgeschlagen[0] + fehlgeschlagen[1]) + fehler[0] + fehler[1];
+  };
+  std::filesystem::create_directory(dir / "platte");
+  EXPECT_EQ(nebeneinander(dir / "platte"), "0");
+  if (!sticks) GTEST_SKIP() << "die Sticks brauchen root, fusefat und exfat-fuse";
+  for (const char* art : {"vfat", "exfat"}) {
+    SCOPED_TRACE(art);
+    EXPECT_EQ(InOwnMountNamespace([&] {
+                const UsbStick stick(dir, art);
+                if (!stick.Mounted()) return std::string("nicht eingehängt");
+                const std::string ergebnis = nebeneinander(dir / art);
+                return ergebnis + " | " + stick.Listing();
+              }),
+              "0 | export0.txt export1.txt ");
   }
 }
 

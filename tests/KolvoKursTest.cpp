@@ -175,6 +175,49 @@ TEST(Hinweise, SayWhereTheLineDiffersFromTheImport) {
   }
 }
 
+// A value that holds a double quote or a ";" stands so in the line, as the
+// format writes every value; a reader of semicolon-separated files may then
+// split the line elsewhere than into its 14 columns, and a hint says so. Only
+// what the line holds counts: a quote that the cut drops is none.
+TEST(Hinweise, SayWhereAValueHoldsASeparator) {
+  const std::string getrennt =
+      " so in der Kursdatei; ein Programm, das sie liest, teilt die Zeile dann womöglich "
+      "falsch in Spalten.";
+  const struct Fall {
+    TKursTexte texte;  // Stunden, KursZusatz, Lehrer, LehrerZusatz, Fach, FachZusatz, ...
+    std::vector<std::string> hinweise;
+  } faelle[] = {
+      {{"2", "", "Sc\"h", "", "D", "", "05a", ""},
+       {"Lehrer \u201ESc\"h\u201C wird zu \u201ESC\"H\u201C: Das Anführungszeichen steht" +
+        getrennt}},
+      {{"2;", "", "Schm", "", "D", "", "05a", ""},
+       {"WoStd \u201E2;\u201C wird zu \u201E2;,00\u201C: Keine ganze Zahl mit höchstens zwei "
+        "Ziffern. Das Semikolon steht" +
+        getrennt}},
+      {{"2", "", "Schmidt\"", "", "D", "", "05a", ""},
+       {"Lehrer \u201ESchmidt\"\u201C wird zu \u201ESCHM\u201C: Die Spalte nimmt 4 Zeichen."}},
+      {{"2", "", "Schm", "", "D", "$\"$", "\";", ""},
+       {"Klasse \u201E\";\u201C wird zu \u201E\";\u201C: Anführungszeichen und Semikolon "
+        "stehen" +
+            getrennt,
+        "Fach \u201E\"\u201C wird zu \u201E\"\u201C: Das Anführungszeichen steht" + getrennt}},
+      {{"2", "%;%", "Schm", "", "D", "", "05a", ""},
+       {"SchGes \u201E;\u201C wird zu \u201E;\u201C: Keine ganze Zahl mit höchstens zwei "
+        "Ziffern. Das Semikolon steht" +
+        getrennt}},
+  };
+  for (const auto& fall : faelle) {
+    std::vector<std::string> texte;
+    std::uint8_t spalten = 0;
+    for (const THinweis& h : Hinweise(fall.texte, /*mehrfach=*/false)) {
+      texte.push_back(h.Text);
+      spalten |= static_cast<std::uint8_t>(1u << static_cast<unsigned>(h.Spalte));
+    }
+    EXPECT_EQ(texte, fall.hinweise);
+    EXPECT_EQ(HinweisSpalten(fall.texte, /*mehrfach=*/false), spalten);
+  }
+}
+
 TEST(TKurs, TextsAreStoredIndependentlyInAnyOrder) {
   TKursListe liste;
   TKurs& kurs = liste.emplace_back();
