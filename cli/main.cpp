@@ -2,14 +2,14 @@
 // course import file of the school statistics program, without a window.
 
 #include <cstring>
-#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "KolvoDecoderUnit.h"
+#include "KolvoConsoleUnit.h"
 #include "KolvoErrorUnit.h"
 #include "KolvoFileUnit.h"
+#include "KolvoHinweisUnit.h"
 #include "KolvoWandlerUnit.h"
 
 #ifdef _WIN32
@@ -33,8 +33,10 @@ constexpr const char* kUsage =
     "                  Windows-Zeichensatz wandeln (für MacQuirma4)\n"
     "  --hinweise      auf der Standardfehlerausgabe zeigen, wo die Kursdatei\n"
     "                  anders ist als die IMPORTDATEI (gekürzte Werte, keine\n"
-    "                  Zahl, fehlendes Fach oder fehlender Lehrer), je Zeile\n"
-    "                  mit der Zeile der IMPORTDATEI, dem Kurs und der Spalte\n"
+    "                  Zahl, fehlende Wochenstunden, fehlendes Fach oder fehlender\n"
+    "                  Lehrer, die gekürzte Klasse eines Kurses aus mehreren\n"
+    "                  Zeilen, Anführungszeichen und Semikolons in Werten), je\n"
+    "                  Zeile mit der Zeile der IMPORTDATEI, dem Kurs und der Spalte\n"
     "  --help          diese Hilfe zeigen\n"
     "  --version       die Version zeigen\n"
     "  --              alles Folgende sind Dateinamen\n"
@@ -43,10 +45,8 @@ constexpr const char* kUsage =
     "2 falscher Aufruf.\n";
 
 #ifdef _WIN32
-// The arguments as UTF-8, as the program names files everywhere; and a console
-// that shows the UTF-8 of the messages as umlauts.
+// The arguments as UTF-8, as the program names files everywhere.
 std::vector<std::string> Arguments(int, char*[]) {
-  SetConsoleOutputCP(CP_UTF8);
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (argv == nullptr) throw std::runtime_error("Die Befehlszeile kann nicht gelesen werden");
@@ -67,27 +67,19 @@ std::vector<std::string> Arguments(int argc, char* argv[]) {
 }
 #endif
 
-// Whether standard output took `text`: a full disk or a closed output may
-// refuse it.
-bool Print(const std::string& text) {
-  std::cout << text << std::flush;
-  return static_cast<bool>(std::cout);
-}
-
 // What a program says must reach its reader: when standard output cannot take
 // the help or the version, that is an error of its own, told on standard
 // error, as every careful command-line program does.
 int Answer(const std::string& text) {
-  if (Print(text)) return 0;
-  std::cerr << "kolvo-wandeln: Die Ausgabe kann nicht geschrieben werden.\n";
+  if (WriteOut(text)) return 0;
+  WriteErr("kolvo-wandeln: Die Ausgabe kann nicht geschrieben werden.\n");
   return 1;
 }
 
 // One line on standard error for each hint: the import's line, the course's
 // key and the column, in German.
 void PrintHint(std::int64_t zeile, std::string_view schluessel, const THinweis& hinweis) {
-  std::cerr << "Hinweis: Zeile " << zeile << ", Kurs \u201E" << Windows1252ToUtf8(schluessel)
-            << "\u201C: " << hinweis.Text << "\n";
+  WriteErr(HinweisMitOrt(zeile, schluessel, hinweis) + "\n");
 }
 
 int Convert(const std::string& importDatei, const std::string& exportDatei, bool umlaute,
@@ -96,24 +88,24 @@ int Convert(const std::string& importDatei, const std::string& exportDatei, bool
       DateiStromWandeln(importDatei, exportDatei, umlaute, TBuffer::kBlockSize,
                         hinweise ? HinweisEmpfaenger(PrintHint) : HinweisEmpfaenger());
   // The save happened: a warning of it is no failure.
-  if (!ergebnis.Warnung.empty()) std::cerr << "Warnung: " << WithFullStop(ergebnis.Warnung) << "\n";
+  if (!ergebnis.Warnung.empty()) WriteErr("Warnung: " + WithFullStop(ergebnis.Warnung) + "\n");
   // An export on standard output is all that goes there.
   if (exportDatei == kStandardName) return 0;
   const std::int64_t count = ergebnis.Kurse;
   // Where the file really is, after every link and "..".
   const std::string saved = RealPath(exportDatei);
-  if (Print(std::to_string(count) + (count == 1 ? " Kurs" : " Kurse") +
-            " gewandelt und gesichert in " + saved + "\n"))
+  if (WriteOut(std::to_string(count) + (count == 1 ? " Kurs" : " Kurse") +
+               " gewandelt und gesichert in " + saved + "\n"))
     return 0;
   // The save happened whether or not the line tells of it.
-  std::cerr << "Warnung: Die Exportdatei " << saved
-            << " ist vollständig gesichert, doch die Meldung darüber kann nicht auf die "
-               "Standardausgabe geschrieben werden.\n";
+  WriteErr("Warnung: Die Exportdatei " + saved +
+           " ist vollständig gesichert, doch die Meldung darüber kann nicht auf die "
+           "Standardausgabe geschrieben werden.\n");
   return 0;
 }
 
-int WrongArguments(const std::string& grund) {
-  std::cerr << "kolvo-wandeln: " << grund << "\n\n" << kUsage;
+int WrongArguments(const std::string& why) {
+  WriteErr("kolvo-wandeln: " + why + "\n\n" + kUsage);
   return 2;
 }
 
@@ -159,10 +151,10 @@ int main(int argc, char* argv[]) {
   // much as one in taking the arguments apart.
   try {
     return Run(Arguments(argc, argv));
-  } catch (const std::exception& fehler) {
-    std::cerr << WithFullStop(UserMessage(fehler)) << std::endl;
+  } catch (const std::exception& error) {
+    WriteErr(WithFullStop(UserMessage(error)) + "\n");
   } catch (...) {
-    std::cerr << "kolvo-wandeln: Unerwarteter Fehler." << std::endl;
+    WriteErr("kolvo-wandeln: Unerwarteter Fehler.\n");
   }
   return 1;
 }

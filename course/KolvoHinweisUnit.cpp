@@ -135,10 +135,13 @@ std::string TextVon(const TSpalten& spalten, TSpalteNr spalte, Grund grund, Tren
     return name + " fehlt: Die Spalte bleibt leer.";
   }
   const std::string wert = ExportWert(spalten, spalte);
+  // A value that the line holds as the import had it is named once.
+  if (grund == Grund::kKeiner)
+    return name + " " + InAnfuehrung(wert) + ": " + TrennzeichenText(zeichen);
   std::string text = name + " " + InAnfuehrung(Spalte(spalten, spalte).Quelle) +
                      (wert.empty() ? " bleibt leer: " : " wird zu " + InAnfuehrung(wert) + ": ") +
                      GrundText(spalte, grund);
-  if (zeichen.Any()) text += (grund == Grund::kKeiner ? "" : " ") + TrennzeichenText(zeichen);
+  if (zeichen.Any()) text += " " + TrennzeichenText(zeichen);
   return text;
 }
 
@@ -195,6 +198,12 @@ std::vector<THinweis> Hinweise(const TKursTexte& texte, bool mehrfach) {
       hinweise.push_back({spalte, TextVon(spalten, spalte, grund, zeichen)});
   }
   return hinweise;
+}
+
+std::string HinweisMitOrt(std::int64_t zeile, std::string_view schluessel,
+                          const THinweis& hinweis) {
+  return "Hinweis: Zeile " + std::to_string(zeile) + ", Kurs " + InAnfuehrung(schluessel) + ": " +
+         hinweis.Text;
 }
 
 std::uint8_t HinweisSpalten(const TKursTexte& texte, bool mehrfach) {

@@ -52,6 +52,12 @@ struct THinweis {
 // line's order; none for a course that the export takes as it is.
 std::vector<THinweis> Hinweise(const TKursTexte& texte, bool mehrfach);
 
+// A hint with the place it belongs to, as one line of UTF-8 without its end,
+// for a list of all hints that a person hands on: the import's line of the
+// course's first record, the course's key, the hint ("Hinweis: Zeile 6, Kurs
+// „5“: Lehrer „Schäfer“ wird zu „SCHä“: Die Spalte nimmt 4 Zeichen.").
+std::string HinweisMitOrt(std::int64_t zeile, std::string_view schluessel, const THinweis& hinweis);
+
 // The columns that Hinweise() gives a hint for, as bits (1 << column): for a
 // table of many courses that marks and counts them without the words.
 std::uint8_t HinweisSpalten(const TKursTexte& texte, bool mehrfach);

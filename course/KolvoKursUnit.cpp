@@ -43,6 +43,9 @@ const char* ReadLengths(const char* stored, std::size_t (&lengths)[kStored]) {
 
 }  // namespace
 
+// A list holds a hundred thousand courses and more.
+static_assert(sizeof(TKurs) <= 4 * sizeof(void*));
+
 std::string_view TKurs::Schluessel() const {
   if (texte_ == nullptr) return {};
   std::size_t lengths[kStored];

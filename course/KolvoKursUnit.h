@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -56,6 +57,11 @@ class TKurs {
   std::string_view KlasseZusatz() const { return Text(kKlasseZusatz); }
   // Field 1 of its records; empty until SetKurs().
   std::string_view Schluessel() const;
+  // The line of its first record in the import, counted from 1; 0 until
+  // SetImportZeile().
+  std::int64_t ImportZeile() const {
+    return static_cast<std::int64_t>(std::uint64_t{importZeileHigh_} << 32 | importZeileLow_);
+  }
   // All eight texts at once.
   TKursTexte Texte() const;
   // The export line without its line end; empty until Wandeln() has run.
@@ -75,6 +81,12 @@ class TKurs {
   void SetTexte(const TKursTexte& texte) { SetKurs(Schluessel(), texte); }
   // The key and the eight texts, as the reader stores a course.
   void SetKurs(std::string_view schluessel, const TKursTexte& texte);
+  // Up to 2^48 - 1, far beyond the lines of any file.
+  void SetImportZeile(std::int64_t zeile) {
+    assert(zeile >= 0 && zeile < (std::int64_t{1} << 48));
+    importZeileHigh_ = static_cast<std::uint16_t>(zeile >> 32);
+    importZeileLow_ = static_cast<std::uint32_t>(zeile);
+  }
 
   // Builds Zeile afresh from the other fields, which it leaves as they are:
   // converting again gives the same line, in the same place. Every content
@@ -105,6 +117,10 @@ class TKurs {
   TextArena& arena_;
   std::uint8_t zeilenLaenge_ = 0;
   bool mehrfach_ = false;
+  // The import line in the room that the fields above leave before the
+  // record's end: a course stays four pointers' size.
+  std::uint16_t importZeileHigh_ = 0;
+  std::uint32_t importZeileLow_ = 0;
 };
 
 // One column of the export line that a course's texts fill: the text it is

@@ -20,6 +20,7 @@ class ListBuilder final : public ImportParser::Events {
   void CourseComplete(const ImportParser::Course& course) override {
     course_->SetKurs(course.key, course.texts);
     course_->SetMehrfach(course.repeated);
+    course_->SetImportZeile(course.line);
   }
 
   // Reading stopped half-way: the open course keeps the texts read so far.
@@ -29,6 +30,7 @@ class ListBuilder final : public ImportParser::Events {
     ImportParser::Course course{};
     if (!parser.Abandon(course)) return;
     course_->SetMehrfach(course.repeated);
+    course_->SetImportZeile(course.line);
     try {
       course_->SetKurs(course.key, course.texts);
     } catch (const std::bad_alloc&) {

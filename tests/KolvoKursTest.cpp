@@ -188,8 +188,7 @@ TEST(Hinweise, SayWhereAValueHoldsASeparator) {
     std::vector<std::string> hinweise;
   } faelle[] = {
       {{"2", "", "Sc\"h", "", "D", "", "05a", ""},
-       {"Lehrer \u201ESc\"h\u201C wird zu \u201ESC\"H\u201C: Das Anführungszeichen steht" +
-        getrennt}},
+       {"Lehrer \u201ESC\"H\u201C: Das Anführungszeichen steht" + getrennt}},
       {{"2;", "", "Schm", "", "D", "", "05a", ""},
        {"WoStd \u201E2;\u201C wird zu \u201E2;,00\u201C: Keine ganze Zahl mit höchstens zwei "
         "Ziffern. Das Semikolon steht" +
@@ -197,10 +196,8 @@ TEST(Hinweise, SayWhereAValueHoldsASeparator) {
       {{"2", "", "Schmidt\"", "", "D", "", "05a", ""},
        {"Lehrer \u201ESchmidt\"\u201C wird zu \u201ESCHM\u201C: Die Spalte nimmt 4 Zeichen."}},
       {{"2", "", "Schm", "", "D", "$\"$", "\";", ""},
-       {"Klasse \u201E\";\u201C wird zu \u201E\";\u201C: Anführungszeichen und Semikolon "
-        "stehen" +
-            getrennt,
-        "Fach \u201E\"\u201C wird zu \u201E\"\u201C: Das Anführungszeichen steht" + getrennt}},
+       {"Klasse \u201E\";\u201C: Anführungszeichen und Semikolon stehen" + getrennt,
+        "Fach \u201E\"\u201C: Das Anführungszeichen steht" + getrennt}},
       {{"2", "%;%", "Schm", "", "D", "", "05a", ""},
        {"SchGes \u201E;\u201C wird zu \u201E;\u201C: Keine ganze Zahl mit höchstens zwei "
         "Ziffern. Das Semikolon steht" +

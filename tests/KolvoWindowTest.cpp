@@ -11,6 +11,7 @@
 #include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -23,12 +24,16 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
+#include <QTextBrowser>
 #include <QThread>
 #include <QUrl>
+#include <cmath>
 #include <csignal>
 
 #include "KolvoBufferUnit.h"
+#include "KolvoHinweisUnit.h"
 #include "KolvoStartUnit.h"
 #include "KolvoUnit.h"
 #include "KolvoWandlerUnit.h"
@@ -229,16 +234,18 @@ TEST_F(KolvoWindow, StartsReadyToOpen) {
   EXPECT_EQ(Control<QLabel>("ExpMaxFeld")->geometry().right() + 1, 280);
 
   // The focus starts on "Datei öffnen" and moves through the enabled buttons
-  // and the check box in their order, and then to the table of courses.
+  // and the check box in their order, then to the table of courses and to
+  // "Hilfe".
   EXPECT_EQ(QApplication::focusWidget(), Button("OeffnenButton"));
   std::string order;
   QWidget* widget = Button("OeffnenButton");
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 6; ++i) {
     order += widget->objectName().toStdString() + " ";
     do widget = widget->nextInFocusChain();
     while (!(widget->isEnabled() && widget->focusPolicy() & Qt::TabFocus));
   }
-  EXPECT_EQ(order, "OeffnenButton WandelCheck BeendenButton KursTabelle OeffnenButton ");
+  EXPECT_EQ(order,
+            "OeffnenButton WandelCheck BeendenButton KursTabelle HilfeButton OeffnenButton ");
 
   // The title, the maker and the files' names in dark red, on the window and
   // on the panels alike; the title and the maker larger, the line on the
@@ -468,6 +475,17 @@ TEST_F(KolvoWindow, AFailedReadKeepsTheCoursesReadSoFar) {
   EXPECT_FALSE(Held(name));
   Save(dir.path(), "export.txt");
   EXPECT_EQ(ReadFile(dir / "export.txt").size(), kKopf.size() + 30000u * 60u);
+
+  // After a conversion "Datei sichern" is enabled; a read that stops
+  // half-way replaces the list by courses that have no lines yet, and they
+  // are not to be saved before they are converted.
+  WriteFile(dir / "kaputt.txt", Datensaetze(100) + Bytes("\0\r"));
+  Choose(dir.path(), "kaputt.txt");
+  Answer();
+  Button("OeffnenButton")->click();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(Text("WandMaxFeld"), "100");
+  EXPECT_EQ(Buttons(), "1101");
 }
 
 #endif
@@ -675,6 +693,43 @@ TEST_F(KolvoWindow, TheCoursesShowAsATableWithTheirHints) {
   EXPECT_EQ(wege, "1,1 1,3 1,5 2,5 1,1 2,5 ");
   EXPECT_EQ(form->focusWidget(), tabelle);
   form->grab().save(ShotFolder() + "/tabelle.png");
+  // The line under the table says the hint of the cell with the focus, and
+  // tells a screen reader so.
+  EXPECT_EQ(Text("HinweisText"), "Hinweis 4 von 4: Lehrer fehlt: Die Spalte bleibt leer.");
+  taste(Qt::ShiftModifier);
+  EXPECT_EQ(Text("HinweisText"),
+            "Hinweis 3 von 4: Lehrer \u201EMüller\u201C wird zu \u201EMüLL\u201C: Die Spalte "
+            "nimmt 4 Zeichen.");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Control<QLabel>("HinweisText"))
+                ->text(QAccessible::Name)
+                .toStdString(),
+            Text("HinweisText"));
+  Control<QTableView>("KursTabelle")->setCurrentIndex(kurse->index(0, 0));
+  EXPECT_EQ(Text("HinweisText"), "");  // a cell without a hint
+
+  // Ctrl+C copies the selected cells with their columns' names, as a
+  // spreadsheet takes them; "Hinweise kopieren" every hint, as kolvo-wandeln
+  // --hinweise prints them.
+  QItemSelectionModel* auswahl = tabelle->selectionModel();
+  auswahl->select(QItemSelection(kurse->index(1, 4), kurse->index(2, 5)),
+                  QItemSelectionModel::ClearAndSelect);
+  QKeyEvent kopieren(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+  QApplication::sendEvent(const_cast<QTableView*>(tabelle), &kopieren);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Fach\tLehrer\nD\tMüLL\nEK\t\n");
+  std::string erwartet;
+  DateiStromWandeln(
+      dir / "kurse.txt", dir / "mit-hinweisen.txt", /*umlaute=*/true, TBuffer::kBlockSize,
+      [&erwartet](std::int64_t zeile, std::string_view schluessel, const THinweis& hinweis) {
+        erwartet += HinweisMitOrt(zeile, schluessel, hinweis) + "\n";
+      });
+  QKeyEvent hinweiseKopieren(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+  QApplication::sendEvent(const_cast<QTableView*>(tabelle), &hinweiseKopieren);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), erwartet);
+  EXPECT_NE(erwartet.find("Hinweis: Zeile 4, Kurs \u201EK3\u201C: Lehrer fehlt"),
+            std::string::npos);
+  std::vector<std::string> menue;
+  for (const QAction* action : tabelle->actions()) menue.push_back(action->text().toStdString());
+  EXPECT_EQ(menue, (std::vector<std::string>{"Kopieren", "Hinweise kopieren"}));
 
   Save(dir.path(), "export.txt");
   DateiWandeln(dir / "kurse.txt", dir / "ohne-fenster.txt", /*umlaute=*/true);
@@ -685,6 +740,113 @@ TEST_F(KolvoWindow, TheCoursesShowAsATableWithTheirHints) {
   EXPECT_EQ(kurse->rowCount(), 0);
   EXPECT_EQ(Text("HinweisFeld"),
             "Nach \u201EDatei wandeln\u201C stehen hier die Kurse, wie die Kursdatei sie enthält.");
+}
+
+// The relative luminance and the contrast of two colours, as accessibility
+// guidelines reckon them.
+double Contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto linear = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+  };
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The marked cells and the line under the table keep a contrast of 4.5:1 at
+// least on a light, a dark and a high-contrast palette; a screenshot of each.
+TEST_F(KolvoWindow, MarksAndTheHintLineReadOnEveryPalette) {
+  WriteFile(dir / "kurse.txt", "K1\t\t123\t\tMüllerschön\t\tDeutsch\t\t10abc\r");
+  Open(dir.path(), "kurse.txt");
+  Convert();
+  const auto* tabelle = Control<QTableView>("KursTabelle");
+  QKeyEvent f8(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier);
+  QApplication::sendEvent(form.get(), &f8);
+  ASSERT_NE(Text("HinweisText"), "");
+
+  QPalette dunkel;
+  for (const auto& [rolle, farbe] : std::vector<std::pair<QPalette::ColorRole, QColor>>{
+           {QPalette::Window, QColor(53, 53, 53)},
+           {QPalette::WindowText, Qt::white},
+           {QPalette::Base, QColor(35, 35, 35)},
+           {QPalette::AlternateBase, QColor(53, 53, 53)},
+           {QPalette::Text, Qt::white},
+           {QPalette::Button, QColor(53, 53, 53)},
+           {QPalette::ButtonText, Qt::white},
+           {QPalette::Highlight, QColor(42, 130, 218)},
+           {QPalette::HighlightedText, Qt::black}})
+    dunkel.setColor(rolle, farbe);
+  // As Windows' high contrast "Black" has it.
+  QPalette kontrast;
+  for (const auto& [rolle, farbe] : std::vector<std::pair<QPalette::ColorRole, QColor>>{
+           {QPalette::Window, Qt::black},
+           {QPalette::WindowText, Qt::white},
+           {QPalette::Base, Qt::black},
+           {QPalette::AlternateBase, Qt::black},
+           {QPalette::Text, Qt::white},
+           {QPalette::Button, Qt::black},
+           {QPalette::ButtonText, QColor(255, 255, 0)},
+           {QPalette::Highlight, QColor(26, 235, 255)},
+           {QPalette::HighlightedText, Qt::black}})
+    kontrast.setColor(rolle, farbe);
+  const QPalette vorher = QApplication::palette();
+  for (const auto& [name, palette] : std::vector<std::pair<std::string, QPalette>>{
+           {"hell", QApplication::style()->standardPalette()},
+           {"dunkel", dunkel},
+           {"kontrast", kontrast}}) {
+    SCOPED_TRACE(name);
+    QApplication::setPalette(palette);
+    QApplication::processEvents();
+    int markiert = 0;
+    for (int spalte = 1; spalte < tabelle->model()->columnCount(); ++spalte) {
+      const QModelIndex zelle = tabelle->model()->index(0, spalte);
+      const QVariant hinter = zelle.data(Qt::BackgroundRole);
+      if (!hinter.isValid()) continue;
+      ++markiert;
+      EXPECT_GE(Contrast(hinter.value<QColor>(), zelle.data(Qt::ForegroundRole).value<QColor>()),
+                4.5);
+    }
+    EXPECT_EQ(markiert, 4);  // Klasse, WoStd, Fach, Lehrer
+    const auto* zeile = Control<QLabel>("HinweisText");
+    const auto* tafel = Control<QWidget>("Panel4");
+    EXPECT_GE(Contrast(zeile->palette().color(zeile->foregroundRole()),
+                       tafel->palette().color(tafel->backgroundRole())),
+              4.5);
+    form->grab().save(ShotFolder() + "/" + QString::fromStdString(name) + ".png");
+  }
+  QApplication::setPalette(vorher);
+}
+
+// F1 and "Hilfe" show the guide in a window of its own, the guide that ships
+// beside the programs; Escape closes it, and the main window goes on.
+TEST_F(KolvoWindow, F1ShowsTheGuide) {
+  QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QApplication::sendEvent(Button("OeffnenButton"), &f1);
+  QWidget* hilfe = nullptr;
+  for (QWidget* fenster : QApplication::topLevelWidgets()) {
+    if (fenster->isVisible() && fenster->windowTitle() == "Kolvo-Wandler Hilfe") hilfe = fenster;
+  }
+  ASSERT_NE(hilfe, nullptr);
+  const auto* anleitung = hilfe->findChild<QTextBrowser*>();
+  ASSERT_NE(anleitung, nullptr);
+  EXPECT_EQ(anleitung->documentTitle().toStdString(), "Kolvo-Wandler Hilfe");
+  for (const char* stelle : {"Datei öffnen", "Datei wandeln", "Datei sichern", "Umlaute wandeln",
+                             "ASD-PC", "Die Exportdatei wäre die Importdatei selbst"})
+    EXPECT_TRUE(anleitung->toPlainText().contains(QString::fromUtf8(stelle))) << stelle;
+  QFile guide(":/hilfe/hilfe.html");
+  ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
+  EXPECT_EQ(guide.readAll().toStdString(),
+            ReadFile(std::string(KOLVO_SOURCE_DIR) + "/window/hilfe.html"));
+  hilfe->grab().save(ShotFolder() + "/hilfe.png");
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(hilfe, &escape);
+  EXPECT_FALSE(hilfe->isVisible());
+  Button("HilfeButton")->click();
+  EXPECT_TRUE(hilfe->isVisible());
+  hilfe->close();
+  EXPECT_EQ(Buttons(), "1001");
 }
 
 TEST_F(KolvoWindow, AFailedSaveLeavesTheEarlierExport) {

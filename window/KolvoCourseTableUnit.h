@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
+#include <QPalette>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +34,23 @@ class CourseTableModel : public QAbstractTableModel {
 
   // The number of marked cells.
   std::int64_t Hints() const { return hints_; }
+  // The hint of `cell` in words, with its number among all of them in
+  // reading order, as the line under the table shows it ("Hinweis 3 von 41:
+  // Lehrer „Müller“ wird zu „MüLL“: ..."); empty for a cell without one.
+  QString HintLine(const QModelIndex& cell) const;
+  // Every hint of the list, a line each, as kolvo-wandeln --hinweise prints
+  // them: the import's line, the course's key, the hint.
+  QString AllHints() const;
+  // The cells as a spreadsheet takes them: the names of their columns, then
+  // a line for each of their rows, the values separated by tabs; a cell
+  // within that holds no selected one stays empty.
+  QString CellsAsText(const QModelIndexList& cells) const;
+
+  // The colours of a marked cell on `palette`: a highlighter's amber, light
+  // on a light palette and dark on a dark one, and black or white text,
+  // whichever reads better on it.
+  static QColor MarkBackground(const QPalette& palette);
+  static QColor MarkText(const QPalette& palette);
   // The next marked cell after `from` in reading order (before it with
   // `backwards`), from the start again after the end; invalid when there is
   // none.
@@ -44,6 +63,8 @@ class CourseTableModel : public QAbstractTableModel {
 
  private:
   bool Marked(int row, int column) const;
+  // The hint of a marked cell in words.
+  QString HintText(int row, int column) const;
 
   const TKursListe* list_ = nullptr;
   std::vector<std::uint8_t> marks_;  // for each course, the columns with a hint (HinweisSpalten)

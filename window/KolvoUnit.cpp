@@ -1,7 +1,9 @@
 #include "KolvoUnit.h"
 
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
@@ -22,6 +24,9 @@
 #include "KolvoWandlerUnit.h"
 
 namespace {
+
+// The keys of "Hinweise kopieren": Ctrl+C with Shift, for more than the cells.
+const QKeySequence kCopyHints(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
 
 // A progress bar holds an int; a maximum of 0 shows an empty bar, not Qt's
 // busy animation.
@@ -126,7 +131,7 @@ TKolvoForm::TKolvoForm(QWidget* parent)
        {ui.Label1, ui.Label12, ui.Label13, ui.Label2, ui.Label14, ui.Label3, ui.Label4, ui.Label5,
         ui.Label6, ui.Label7, ui.Label8, ui.Label9, ui.Label10, ui.Label11})
     label->adjustSize();
-  for (QFrame* panel : {ui.Panel1, ui.Panel2, ui.Panel3})
+  for (QFrame* panel : {ui.Panel1, ui.Panel2, ui.Panel3, ui.Panel4})
     panel->setBackgroundRole(QPalette::Button);
   // After the panels' colour, on which the role of their labels' text depends.
   for (QLabel* label : {ui.Label1, ui.Label12, ui.Label2, ui.ImpFeld, ui.ExpFeld})
@@ -142,11 +147,27 @@ TKolvoForm::TKolvoForm(QWidget* parent)
   noCourses_ = ui.HinweisFeld->text();
   ui.KursTabelle->setModel(courses_);
   FitColumns();
+  // The hint line stands on the panel's colour, as a button's text does.
+  ui.HinweisText->setForegroundRole(QPalette::ButtonText);
+  connect(ui.KursTabelle->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &TKolvoForm::ShowHintLine);
+  ui.KursTabelle->installEventFilter(this);
+  auto* copyCells = new QAction("Kopieren", ui.KursTabelle);
+  copyCells->setShortcut(QKeySequence::Copy);
+  copyCells->setShortcutContext(Qt::WidgetShortcut);
+  connect(copyCells, &QAction::triggered, this, &TKolvoForm::CopyCells);
+  auto* copyHints = new QAction("Hinweise kopieren", ui.KursTabelle);
+  copyHints->setShortcut(kCopyHints);
+  copyHints->setShortcutContext(Qt::WindowShortcut);
+  connect(copyHints, &QAction::triggered, this, &TKolvoForm::CopyHints);
+  ui.KursTabelle->addActions({copyCells, copyHints});
+  help_ = new KolvoHelpWindow(this);
 
   connect(ui.OeffnenButton, &QPushButton::clicked, this, &TKolvoForm::OeffnenButtonClick);
   connect(ui.WandelnButton, &QPushButton::clicked, this, &TKolvoForm::WandelnButtonClick);
   connect(ui.SichernButton, &QPushButton::clicked, this, &TKolvoForm::SichernButtonClick);
   connect(ui.BeendenButton, &QPushButton::clicked, this, &TKolvoForm::BeendenButtonClick);
+  connect(ui.HilfeButton, &QPushButton::clicked, this, &TKolvoForm::HilfeButtonClick);
 
   CentreOnScreen();
 }
@@ -232,13 +253,32 @@ void TKolvoForm::OeffnenMit(const std::string& datei) {
 }
 
 void TKolvoForm::keyPressEvent(QKeyEvent* event) {
-  // Whatever control has the focus, F8 comes here unless the control takes
-  // it, which none does.
+  // Whatever control has the focus, F8 and F1 come here unless the control
+  // takes them, which none does.
   if (event->key() == Qt::Key_F8) {
     GoToHint(event->modifiers() & Qt::ShiftModifier);
     return;
   }
+  if (event->key() == Qt::Key_F1) {
+    HilfeButtonClick();
+    return;
+  }
+  // Where the shortcut of "Hinweise kopieren" did not take it first.
+  if (QKeySequence(event->keyCombination()) == kCopyHints) {
+    CopyHints();
+    return;
+  }
   QWidget::keyPressEvent(event);
+}
+
+bool TKolvoForm::eventFilter(QObject* watched, QEvent* event) {
+  // The table would copy the one cell with the focus itself.
+  if (watched == ui.KursTabelle && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+    CopyCells();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TKolvoForm::dragEnterEvent(QDragEnterEvent* event) {
@@ -272,6 +312,8 @@ void TKolvoForm::SichernButtonClick() {
 
 void TKolvoForm::BeendenButtonClick() { close(); }
 
+void TKolvoForm::HilfeButtonClick() { help_->ShowGuide(); }
+
 std::string TKolvoForm::ChooseFile(KolvoFileChooser& dialog) {
   const std::string name = dialog.Choose(this);
   if (!name.empty()) ShowUncovered();
@@ -299,6 +341,10 @@ void TKolvoForm::DateiLesen(const std::string& name) {
   anzahl_ = 0;
 
   ClearCourses();  // before the list they show goes
+  // The new list has no lines until it is converted, also when reading
+  // stops half-way: saving it before would write an empty line for each
+  // course.
+  ui.SichernButton->setEnabled(false);
   KursListe = TKursListe();
   importKilobytes_ = -1;  // so that the first report, 0, is shown
   frame_.Restart();
@@ -382,6 +428,25 @@ void TKolvoForm::ShowCourses() {
 void TKolvoForm::ClearCourses() {
   courses_->Clear();
   ui.HinweisFeld->setText(noCourses_);
+  ShowHintLine(QModelIndex());
+}
+
+void TKolvoForm::ShowHintLine(const QModelIndex& cell) {
+  const QString line = courses_->HintLine(cell);
+  if (ui.HinweisText->text() == line) return;
+  ui.HinweisText->setText(line);
+  QAccessibleEvent changed(ui.HinweisText, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&changed);
+}
+
+void TKolvoForm::CopyCells() {
+  const QString text = courses_->CellsAsText(ui.KursTabelle->selectionModel()->selectedIndexes());
+  if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+void TKolvoForm::CopyHints() {
+  const QString text = courses_->AllHints();
+  if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
 }
 
 void TKolvoForm::GoToHint(bool backwards) {

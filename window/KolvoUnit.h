@@ -9,6 +9,7 @@
 #include "KolvoCourseTableUnit.h"
 #include "KolvoDialogUnit.h"
 #include "KolvoFrameUnit.h"
+#include "KolvoHelpUnit.h"
 #include "KolvoKursUnit.h"
 #include "KolvoLeserUnit.h"
 #include "KolvoSchreiberUnit.h"
@@ -20,7 +21,10 @@
 // shows what the reader and the writer report, each control repainted at once
 // since no events are handled while a step runs. Beside the steps, the
 // converted courses show as a table, with the cells marked where the export
-// differs from the import; F8 and Shift+F8 go from one such hint to the next.
+// differs from the import; F8 and Shift+F8 go from one such hint to the next,
+// and the line under the table says the hint of the cell with the focus.
+// Ctrl+C copies the selected cells, "Hinweise kopieren" (the table's context
+// menu, Ctrl+Shift+C) every hint. F1 and "Hilfe" show the guide.
 class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceiver {
   Q_OBJECT
 
@@ -36,8 +40,12 @@ class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceive
 
  protected:
   void changeEvent(QEvent* event) override;
-  // F8 goes to the next hint in the table, Shift+F8 to the one before.
+  // F8 goes to the next hint in the table, Shift+F8 to the one before; F1
+  // shows the guide.
   void keyPressEvent(QKeyEvent* event) override;
+  // Ctrl+C on the table copies the selected cells, not only the one with the
+  // focus.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // One file dragged over the window may be dropped on it; anything else, a
   // folder or several files among it, is refused.
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -56,6 +64,7 @@ class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceive
   void WandelnButtonClick();
   void SichernButtonClick();
   void BeendenButtonClick();
+  void HilfeButtonClick();
 
   // Shows `dialog`; the file chosen, once the window shows again what the
   // dialog covered, or an empty text when the user cancelled.
@@ -92,9 +101,16 @@ class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceive
   void ClearCourses();
   // Selects the next cell with a hint (the one before with `backwards`).
   void GoToHint(bool backwards);
+  // Shows the hint of the cell with the focus in the line under the table,
+  // and tells a screen reader.
+  void ShowHintLine(const QModelIndex& cell);
+  // The selected cells, or every hint, to the clipboard as text.
+  void CopyCells();
+  void CopyHints();
 
   Ui::KolvoForm ui;            // the controls of the Designer form, under their names there
   CourseTableModel* courses_;  // the table's rows: KursListe
+  KolvoHelpWindow* help_;      // the guide, in a window of its own
   QString noCourses_;          // what the line above the table says without courses
   KolvoFileChooser OpenDialog;
   KolvoFileChooser SaveDialog;

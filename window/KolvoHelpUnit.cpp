@@ -1,0 +1,55 @@
+#include "KolvoHelpUnit.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace {
+
+// The guide as the program carries it (window/hilfe.html).
+const char* const kGuide = "qrc:/hilfe/hilfe.html";
+
+}  // namespace
+
+KolvoHelpWindow::KolvoHelpWindow(QWidget* owner)
+    : QWidget(owner, Qt::Window), guide_(new QTextBrowser(this)) {
+  setWindowTitle("Kolvo-Wandler Hilfe");
+  setAccessibleName("Kolvo-Wandler Hilfe");
+  guide_->setAccessibleName("Anleitung");
+  guide_->setOpenLinks(true);  // the guide's links lead within it
+  guide_->setOpenExternalLinks(false);
+  guide_->setSource(QUrl(kGuide));
+  auto* close = new QPushButton("Schließen", this);
+  close->setAccessibleDescription("Schließt die Hilfe");
+  connect(close, &QPushButton::clicked, this, &QWidget::close);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(guide_);
+  layout->addWidget(close, 0, Qt::AlignRight);
+  // As much of the screen as reads well, and never more than it has.
+  QSize size(640, 600);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  resize(size);
+}
+
+void KolvoHelpWindow::ShowGuide() {
+  if (!isVisible()) {
+    guide_->setSource(QUrl(kGuide));
+    guide_->home();
+  }
+  show();
+  raise();
+  activateWindow();
+  guide_->setFocus();
+}
+
+void KolvoHelpWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
