@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -31,7 +32,7 @@ KolvoHelpWindow::KolvoHelpWindow(QWidget* owner)
   // As much of the screen as reads well, and never more than it has.
   QSize size(640, 600);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
-    size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    size = size.boundedTo(screen->availableGeometry().size() * 8 / 10);
   resize(size);
 }
 
@@ -39,6 +40,20 @@ void KolvoHelpWindow::ShowGuide() {
   if (!isVisible()) {
     guide_->setSource(QUrl(kGuide));
     guide_->home();
+    // Over the main window's middle, and whole on its screen with the
+    // caption that the window manager adds (about 32 pixels).
+    const QWidget* owner = parentWidget();
+    const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+      const QRect free = screen->availableGeometry().adjusted(0, 32, 0, 0);
+      QRect place(QPoint(0, 0), size());
+      place.moveCenter(owner != nullptr ? owner->frameGeometry().center() : free.center());
+      place.moveRight(std::min(place.right(), free.right()));
+      place.moveBottom(std::min(place.bottom(), free.bottom()));
+      place.moveLeft(std::max(place.left(), free.left()));
+      place.moveTop(std::max(place.top(), free.top()));
+      move(place.topLeft());
+    }
   }
   show();
   raise();
