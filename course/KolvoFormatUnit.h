@@ -1,11 +1,183 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
-// The export file's first line, without line end: the 14 column names, each
-// between double quotes, joined by ";". Every export begins with it, which
-// also tells a save's leftover from a user's file.
-inline constexpr std::string_view Kopfzeile =
-    "\"Klasse\";\"TKM\";\"Jahrg\";\"Kursart\";\"WoStd\";\"Fach\";\"Lehrer\";\"SchGes\";"
-    "\"SchWeibl\";\"Usprache\";\"Fremde\";\"Bildungsgang\";\"Produktname\";\"Produktversion\"";
+// The export file's format, written once: its 14 columns in their order, and
+// for each how its value stands in a course line. The header line, the
+// line's builder (ZeileBauen), a column's value as the line holds it
+// (ExportWert), the hints' columns and the window's column widths are all
+// made from this table.
+//
+// A course line is every column's value, each followed by ";", the last one
+// too; the header line is the columns' names, each between double quotes,
+// joined by ";". Values are never escaped.
+
+// How a column's value stands in a line.
+enum class TQuoting : std::uint8_t {
+  kBare,    // as it is
+  kQuoted,  // between double quotes, also when it is empty
+  // Between double quotes, but a value of nothing but blanks (the Kursart's
+  // default of two) gives an empty field.
+  kQuotedUnlessBlank,
+};
+
+// The columns that a course's texts fill, as TSpalten holds them; the other
+// columns are empty or constant. Their order is the line's.
+enum class TSpalteNr : std::uint8_t {
+  Klasse,
+  Kursart,
+  WoStd,
+  Fach,
+  Lehrer,
+  SchGes,
+  SchWeibl,
+  Fremde,
+};
+inline constexpr std::size_t kSpaltenNr = 8;
+
+// One column of the export.
+struct TSpaltenFormat {
+  std::string_view Name;  // as the header line names it
+  // The most characters that the column takes of its course's text; the
+  // rest is cut. 0 for a column without a text of its own.
+  std::size_t Laenge = 0;
+  TQuoting Quoting = TQuoting::kBare;
+  // Put on the left of a shorter value until it is Laenge long ('0' for
+  // Kursart); 0 for none.
+  char Fuellung = 0;
+  std::string_view Anhang;  // what follows the value (",00" after WoStd)
+  bool Gross = false;       // the letters a to z upper-cased (Fach, Lehrer)
+  // The value of a constant column, or the longest of a column whose value
+  // is one of a few (Fremde: "1" or "0").
+  std::string_view Konstante;
+  // The course's column it shows, for the columns that a course fills.
+  bool VomKurs = false;
+  TSpalteNr Nr = TSpalteNr::Klasse;
+};
+
+// Each column names what it has; GCC before 14 warns of every member left
+// to its default in such an initializer.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+inline constexpr std::array<TSpaltenFormat, 14> kSpalten = {{
+    {.Name = "Klasse",
+     .Laenge = 3,
+     .Quoting = TQuoting::kQuoted,
+     .VomKurs = true,
+     .Nr = TSpalteNr::Klasse},
+    {.Name = "TKM"},
+    {.Name = "Jahrg"},
+    {.Name = "Kursart",
+     .Laenge = 2,
+     .Quoting = TQuoting::kQuotedUnlessBlank,
+     .Fuellung = '0',
+     .VomKurs = true,
+     .Nr = TSpalteNr::Kursart},
+    {.Name = "WoStd", .Laenge = 2, .Anhang = ",00", .VomKurs = true, .Nr = TSpalteNr::WoStd},
+    {.Name = "Fach",
+     .Laenge = 2,
+     .Quoting = TQuoting::kQuoted,
+     .Gross = true,
+     .VomKurs = true,
+     .Nr = TSpalteNr::Fach},
+    {.Name = "Lehrer",
+     .Laenge = 4,
+     .Quoting = TQuoting::kQuoted,
+     .Gross = true,
+     .VomKurs = true,
+     .Nr = TSpalteNr::Lehrer},
+    {.Name = "SchGes", .Laenge = 2, .VomKurs = true, .Nr = TSpalteNr::SchGes},
+    {.Name = "SchWeibl", .Laenge = 2, .VomKurs = true, .Nr = TSpalteNr::SchWeibl},
+    {.Name = "Usprache"},
+    {.Name = "Fremde",
+     .Quoting = TQuoting::kQuoted,
+     .Konstante = "1",
+     .VomKurs = true,
+     .Nr = TSpalteNr::Fremde},
+    {.Name = "Bildungsgang"},
+    {.Name = "Produktname", .Quoting = TQuoting::kQuoted, .Konstante = "MacQuirma/WinQuirma"},
+    {.Name = "Produktversion", .Quoting = TQuoting::kQuoted, .Konstante = "3/4-2015"},
+}};
+#pragma GCC diagnostic pop
+
+namespace format_detail {
+
+// The place of each course's column in kSpalten.
+constexpr std::array<std::size_t, kSpaltenNr> Places() {
+  std::array<std::size_t, kSpaltenNr> places{};
+  for (std::size_t i = 0; i < kSpalten.size(); ++i) {
+    if (kSpalten[i].VomKurs) places[static_cast<std::size_t>(kSpalten[i].Nr)] = i;
+  }
+  return places;
+}
+
+constexpr std::size_t HeaderLength() {
+  std::size_t length = kSpalten.size() - 1;  // the separators
+  for (const TSpaltenFormat& spalte : kSpalten) length += spalte.Name.size() + 2;
+  return length;
+}
+
+constexpr std::array<char, HeaderLength()> Header() {
+  std::array<char, HeaderLength()> header{};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < kSpalten.size(); ++i) {
+    if (i > 0) header[at++] = ';';
+    header[at++] = '"';
+    for (const char c : kSpalten[i].Name) header[at++] = c;
+    header[at++] = '"';
+  }
+  return header;
+}
+
+// The bytes a column takes in a line at most and at least, its ";"
+// included.
+constexpr std::size_t Longest(const TSpaltenFormat& spalte) {
+  const std::size_t quotes = spalte.Quoting == TQuoting::kBare ? 0 : 2;
+  const std::size_t value = spalte.Laenge > 0 ? spalte.Laenge : spalte.Konstante.size();
+  return quotes + value + spalte.Anhang.size() + 1;
+}
+constexpr std::size_t Shortest(const TSpaltenFormat& spalte) {
+  const std::size_t quotes = spalte.Quoting == TQuoting::kQuoted ? 2 : 0;
+  // A filled value is never shorter than its width, but for the blanks that
+  // give an empty field.
+  const std::size_t value = spalte.Fuellung != 0 && spalte.Quoting != TQuoting::kQuotedUnlessBlank
+                                ? spalte.Laenge
+                                : (spalte.Laenge > 0 ? 0 : spalte.Konstante.size());
+  return quotes + value + spalte.Anhang.size() + 1;
+}
+
+constexpr std::size_t LineLength(std::size_t (*length)(const TSpaltenFormat&)) {
+  std::size_t sum = 0;
+  for (const TSpaltenFormat& spalte : kSpalten) sum += length(spalte);
+  return sum;
+}
+
+inline constexpr auto kHeader = Header();
+
+}  // namespace format_detail
+
+// The place of a course's column among the export's 14.
+inline constexpr std::array<std::size_t, kSpaltenNr> kSpaltenPlatz = format_detail::Places();
+
+// The format of a course's column.
+constexpr const TSpaltenFormat& Format(TSpalteNr spalte) {
+  return kSpalten[kSpaltenPlatz[static_cast<std::size_t>(spalte)]];
+}
+
+// The export file's first line, without line end. Every export begins with
+// it, which also tells a save's leftover from a user's file.
+inline constexpr std::string_view Kopfzeile(format_detail::kHeader.data(),
+                                            format_detail::kHeader.size());
 static_assert(Kopfzeile.size() == 142);
+static_assert(Kopfzeile.starts_with("\"Klasse\";\"TKM\";") &&
+              Kopfzeile.ends_with(";\"Produktname\";\"Produktversion\""));
+
+// The longest and the shortest course line there can be, line end not
+// counted: every value at its full cut length and Kursart quoted, and every
+// value that can be empty empty.
+inline constexpr std::size_t kZeileMax = format_detail::LineLength(format_detail::Longest);
+inline constexpr std::size_t kZeileMin = format_detail::LineLength(format_detail::Shortest);
+static_assert(kZeileMax == 76 && kZeileMin == 57);

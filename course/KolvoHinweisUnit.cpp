@@ -6,12 +6,6 @@
 
 namespace {
 
-// How many characters each column takes, in the line's order; Fremde is
-// never cut.
-constexpr std::array<std::size_t, kSpaltenNr> kLaengen = {
-    kKlasseLaenge, kKursartLaenge, kWoStdLaenge,    kFachLaenge,
-    kLehrerLaenge, kSchGesLaenge,  kSchWeiblLaenge, 1};
-
 // Why a column differs from what the import held.
 enum class Grund {
   kKeiner,
@@ -21,27 +15,6 @@ enum class Grund {
   kMehrfach,          // a repeated course's class loses its last character
   kGekuerztMehrfach,  // both kGekuerzt and kMehrfach
 };
-
-const TSpalte& Spalte(const TSpalten& spalten, TSpalteNr spalte) {
-  switch (spalte) {
-    case TSpalteNr::Klasse:
-      return spalten.Klasse;
-    case TSpalteNr::Kursart:
-      return spalten.Kursart;
-    case TSpalteNr::WoStd:
-      return spalten.WoStd;
-    case TSpalteNr::Fach:
-      return spalten.Fach;
-    case TSpalteNr::Lehrer:
-      return spalten.Lehrer;
-    case TSpalteNr::SchGes:
-      return spalten.SchGes;
-    case TSpalteNr::SchWeibl:
-    case TSpalteNr::Fremde:  // no text of its own
-      break;
-  }
-  return spalten.SchWeibl;
-}
 
 bool ZweiZiffern(std::string_view text) {
   if (text.empty() || text.size() > 2) return false;
@@ -53,8 +26,8 @@ bool ZweiZiffern(std::string_view text) {
 
 Grund GrundVon(const TSpalten& spalten, TSpalteNr spalte, bool mehrfach) {
   if (spalte == TSpalteNr::Fremde) return Grund::kKeiner;
-  const TSpalte& s = Spalte(spalten, spalte);
-  const bool gekuerzt = s.Quelle.size() > kLaengen[static_cast<std::size_t>(spalte)];
+  const TSpalte& s = spalten[spalte];
+  const bool gekuerzt = s.Quelle.size() > Format(spalte).Laenge;
   switch (spalte) {
     case TSpalteNr::Klasse: {
       const bool verkuerzt = mehrfach && !s.Quelle.empty();
@@ -100,7 +73,7 @@ std::string InAnfuehrung(std::string_view export_) {
 
 // The words for `grund`, after the value and what it becomes; empty for none.
 std::string GrundText(TSpalteNr spalte, Grund grund) {
-  const std::string laenge = std::to_string(kLaengen[static_cast<std::size_t>(spalte)]);
+  const std::string laenge = std::to_string(Format(spalte).Laenge);
   switch (grund) {
     case Grund::kKeiner:
     case Grund::kFehlt:
@@ -138,7 +111,7 @@ std::string TextVon(const TSpalten& spalten, TSpalteNr spalte, Grund grund, Tren
   // A value that the line holds as the import had it is named once.
   if (grund == Grund::kKeiner)
     return name + " " + InAnfuehrung(wert) + ": " + TrennzeichenText(zeichen);
-  std::string text = name + " " + InAnfuehrung(Spalte(spalten, spalte).Quelle) +
+  std::string text = name + " " + InAnfuehrung(spalten[spalte].Quelle) +
                      (wert.empty() ? " bleibt leer: " : " wird zu " + InAnfuehrung(wert) + ": ") +
                      GrundText(spalte, grund);
   if (zeichen.Any()) text += " " + TrennzeichenText(zeichen);
@@ -155,37 +128,7 @@ bool HatHinweis(const TSpalten& spalten, TSpalteNr spalte, bool mehrfach, Grund&
 
 }  // namespace
 
-std::string_view SpaltenName(TSpalteNr spalte) {
-  constexpr std::array<std::string_view, kSpaltenNr> kNamen = {
-      "Klasse", "Kursart", "WoStd", "Fach", "Lehrer", "SchGes", "SchWeibl", "Fremde"};
-  return kNamen[static_cast<std::size_t>(spalte)];
-}
-
-std::string ExportWert(const TSpalten& spalten, TSpalteNr spalte) {
-  switch (spalte) {
-    case TSpalteNr::Kursart: {
-      const std::string_view kursart = spalten.Kursart.Wert;
-      if (kursart == "  ") return std::string();
-      return std::string(2 - kursart.size(), '0') + std::string(kursart);
-    }
-    case TSpalteNr::WoStd:
-      return std::string(spalten.WoStd.Wert) + ",00";
-    case TSpalteNr::Fach:
-    case TSpalteNr::Lehrer: {
-      const std::string_view wert = Spalte(spalten, spalte).Wert;
-      std::string gross(wert.size(), '\0');
-      Gross(wert, gross.data());
-      return gross;
-    }
-    case TSpalteNr::Fremde:
-      return spalten.Fremde ? "1" : "0";
-    case TSpalteNr::Klasse:
-    case TSpalteNr::SchGes:
-    case TSpalteNr::SchWeibl:
-      break;
-  }
-  return std::string(Spalte(spalten, spalte).Wert);
-}
+std::string_view SpaltenName(TSpalteNr spalte) { return Format(spalte).Name; }
 
 std::vector<THinweis> Hinweise(const TKursTexte& texte, bool mehrfach) {
   const TSpalten spalten = SpaltenBilden(texte, mehrfach);

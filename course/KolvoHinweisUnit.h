@@ -8,27 +8,8 @@
 
 #include "KolvoKursUnit.h"
 
-// The columns of the export line that vary from course to course, in the
-// line's order.
-enum class TSpalteNr : std::uint8_t {
-  Klasse,
-  Kursart,
-  WoStd,
-  Fach,
-  Lehrer,
-  SchGes,
-  SchWeibl,
-  Fremde
-};
-inline constexpr std::size_t kSpaltenNr = 8;
-
 // The column's name, as the header line spells it.
 std::string_view SpaltenName(TSpalteNr spalte);
-
-// The value of a column as the export line holds it, without its quotes:
-// Kursart filled with "0" (empty for none), WoStd with ",00" after it, Fach
-// and Lehrer upper-cased, Fremde "1" or "0". The export's bytes.
-std::string ExportWert(const TSpalten& spalten, TSpalteNr spalte);
 
 // A place where a course's export line differs from what its import held:
 // the column, and German words that say what the line holds instead and why.

@@ -1,7 +1,10 @@
 #include "KolvoKursUnit.h"
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
+#include <utility>
 
 #include "KolvoBytesUnit.h"
 
@@ -119,25 +122,113 @@ char* Gross(std::string_view text, char* into) {
 
 namespace {
 
-// Appends to a line that has room for the longest line there can be.
+// Writes the value of a course's column to `into`, filled on the left to the
+// column's width and upper-cased where the column says so, and returns the
+// end. What follows the value (",00") is the column's Anhang.
+inline char* PutValue(const TSpaltenFormat& format, std::string_view wert, char* into) {
+  for (std::size_t n = wert.size(); format.Fuellung != 0 && n < format.Laenge; ++n)
+    *into++ = format.Fuellung;
+  return format.Gross ? Gross(wert, into) : CopyShort(into, wert);
+}
+
+// Whether the value written from `from` to `to` is nothing but blanks, which
+// a column quoted unless blank leaves empty.
+inline bool Blank(const char* from, const char* to) {
+  return from != to && std::all_of(from, to, [](char c) { return c == ' '; });
+}
+
+// Bytes of a line that the table fixes, made when the program is built.
+struct Piece {
+  std::array<char, kZeileMax> bytes{};
+  std::size_t size = 0;
+  constexpr void Add(std::string_view text) {
+    for (const char c : text) bytes[size++] = c;
+  }
+};
+
+// A column without a course's value, as the line holds it, its ";" included.
+constexpr void AddFixed(Piece& piece, const TSpaltenFormat& format) {
+  const std::string_view quote = format.Quoting == TQuoting::kBare ? "" : "\"";
+  piece.Add(quote);
+  piece.Add(format.Konstante);
+  piece.Add(quote);
+  piece.Add(";");
+}
+
+// What the line holds after the value of the course's column at `place`:
+// what follows the value, the closing quote (but for a column quoted unless
+// blank, whose quotes come with its value), ";", and every fixed column up
+// to the next course's column.
+constexpr Piece After(std::size_t place) {
+  Piece piece;
+  piece.Add(kSpalten[place].Anhang);
+  if (kSpalten[place].Quoting == TQuoting::kQuoted) piece.Add("\"");
+  piece.Add(";");
+  for (std::size_t next = place + 1; next < kSpalten.size() && !kSpalten[next].VomKurs; ++next)
+    AddFixed(piece, kSpalten[next]);
+  return piece;
+}
+
+// The fixed columns before the first course's column.
+constexpr Piece Lead() {
+  Piece piece;
+  for (std::size_t place = 0; place < kSpalten.size() && !kSpalten[place].VomKurs; ++place)
+    AddFixed(piece, kSpalten[place]);
+  return piece;
+}
+
+// Copies a piece whose length is known when the program is built: a few
+// stores, no call.
+template <const Piece& piece>
+inline char* CopyPiece(char* into) {
+  if constexpr (piece.size > 0) std::memcpy(into, piece.bytes.data(), piece.size);
+  return into + piece.size;
+}
+
+template <std::size_t place>
+inline constexpr Piece kAfter = After(place);
+inline constexpr Piece kLead = Lead();
+
+// Builds a line from the columns of kSpalten in a buffer that has room for
+// the longest line there can be. The table is known when the program is
+// built, so each column's way is chosen then, and the fixed columns are
+// copied in one piece with the column before them.
 class LineBuilder {
  public:
-  explicit LineBuilder(char* line) : start_(line), end_(line) {}
+  explicit LineBuilder(char* line) : start_(line), end_(CopyPiece<kLead>(line)) {}
 
-  void Text(std::string_view text) { end_ = CopyShort(end_, text); }
-  void Quoted(std::string_view value) {
-    *end_++ = '"';
-    Text(value);
-    Text("\";");
+  template <std::size_t... I>
+  void Columns(const TSpalten& spalten, std::index_sequence<I...>) {
+    (Column<I>(spalten), ...);
   }
-  void QuotedUpper(std::string_view value) {
-    *end_++ = '"';
-    end_ = Gross(value, end_);
-    Text("\";");
-  }
+
   std::size_t Length() const { return static_cast<std::size_t>(end_ - start_); }
 
  private:
+  template <std::size_t I>
+  void Column(const TSpalten& spalten) {
+    constexpr TSpaltenFormat format = kSpalten[I];
+    if constexpr (format.VomKurs) {
+      static_assert(format.Quoting != TQuoting::kQuotedUnlessBlank || format.Anhang.empty(),
+                    "what follows a value stands within its quotes");
+      const std::string_view wert = spalten[format.Nr].Wert;
+      if constexpr (format.Quoting == TQuoting::kQuotedUnlessBlank) {
+        char* const open = end_;
+        *end_++ = '"';
+        end_ = PutValue(format, wert, end_);
+        if (Blank(open + 1, end_)) {
+          end_ = open;  // an empty field
+        } else {
+          *end_++ = '"';
+        }
+      } else {
+        if constexpr (format.Quoting == TQuoting::kQuoted) *end_++ = '"';
+        end_ = PutValue(format, wert, end_);
+      }
+      end_ = CopyPiece<kAfter<I>>(end_);
+    }
+  }
+
   char* start_;
   char* end_;
 };
@@ -190,9 +281,9 @@ class Codes {
   bool foreign_ = false;
 };
 
-// A column taken from `quelle`, cut to `laenge` characters.
-inline TSpalte Cut(std::string_view quelle, std::size_t laenge) {
-  return {quelle, Kuerzen(quelle, laenge)};
+// A column taken from `quelle`, cut to the column's length.
+inline TSpalte Cut(std::string_view quelle, TSpalteNr spalte) {
+  return {quelle, Kuerzen(quelle, Format(spalte).Laenge)};
 }
 
 // What SpaltenBilden gives, where the line is built: inline, since a line is
@@ -201,19 +292,21 @@ inline TSpalten Columns(const TKursTexte& texte, bool mehrfach) {
   const auto [stunden, kursZusatz, lehrer, lehrerZusatz, fach, fachZusatz, klasse, klasseZusatz] =
       texte;
   const Codes codes(kursZusatz);
-  TSpalten spalten{
-      .Klasse = Cut(Markiert(klasseZusatz, klasse, '$'), kKlasseLaenge),
+  using enum TSpalteNr;
+  TSpalten spalten{{
+      Cut(Markiert(klasseZusatz, klasse, '$'), Klasse),
       // Two blanks, the default, mean no Kursart.
-      .Kursart = Cut(codes.Markiert(Codes::kKursart, "  "), kKursartLaenge),
-      .WoStd = Cut(stunden, kWoStdLaenge),
-      .Fach = Cut(Markiert(fachZusatz, fach, '$'), kFachLaenge),
-      .Lehrer = Cut(Markiert(lehrerZusatz, lehrer, '$'), kLehrerLaenge),
-      .SchGes = Cut(codes.Markiert(Codes::kSchGes, ""), kSchGesLaenge),
-      .SchWeibl = Cut(codes.Markiert(Codes::kSchWeibl, ""), kSchWeiblLaenge),
-      .Fremde = codes.Fremde(),
-  };
+      Cut(codes.Markiert(Codes::kKursart, "  "), Kursart),
+      Cut(stunden, WoStd),
+      Cut(Markiert(fachZusatz, fach, '$'), Fach),
+      Cut(Markiert(lehrerZusatz, lehrer, '$'), Lehrer),
+      Cut(codes.Markiert(Codes::kSchGes, ""), SchGes),
+      Cut(codes.Markiert(Codes::kSchWeibl, ""), SchWeibl),
+      {kursZusatz, codes.Fremde() ? "1" : "0"},
+  }};
   // A course of repeated records drops the class's last character.
-  if (mehrfach && !spalten.Klasse.Wert.empty()) spalten.Klasse.Wert.remove_suffix(1);
+  std::string_view& klasseWert = spalten[Klasse].Wert;
+  if (mehrfach && !klasseWert.empty()) klasseWert.remove_suffix(1);
   return spalten;
 }
 
@@ -222,33 +315,16 @@ inline TSpalten Columns(const TKursTexte& texte, bool mehrfach) {
 TSpalten SpaltenBilden(const TKursTexte& texte, bool mehrfach) { return Columns(texte, mehrfach); }
 
 std::size_t ZeileBauen(const TKursTexte& texte, bool mehrfach, char (&zeile)[kZeileMax]) {
-  const TSpalten spalten = Columns(texte, mehrfach);
   LineBuilder z(zeile);
-  z.Quoted(spalten.Klasse.Wert);
-  z.Text(";;");  // TKM and Jahrg
-
-  // Kursart, filled with "0" to two characters; two blanks mean none.
-  const std::string_view kursart = spalten.Kursart.Wert;
-  if (kursart == "  ") {
-    z.Text(";");
-  } else {
-    char gefuellt[2] = {'0', '0'};
-    if (!kursart.empty())
-      std::memcpy(gefuellt + 2 - kursart.size(), kursart.data(), kursart.size());
-    z.Quoted(std::string_view(gefuellt, 2));
-  }
-
-  z.Text(spalten.WoStd.Wert);
-  z.Text(",00;");
-  z.QuotedUpper(spalten.Fach.Wert);
-  z.QuotedUpper(spalten.Lehrer.Wert);
-  z.Text(spalten.SchGes.Wert);
-  z.Text(";");
-  z.Text(spalten.SchWeibl.Wert);
-  z.Text(";;");  // and the empty Usprache
-  z.Quoted(spalten.Fremde ? "1" : "0");
-  z.Text(";");  // Bildungsgang
-  z.Quoted("MacQuirma/WinQuirma");
-  z.Quoted("3/4-2015");
+  z.Columns(Columns(texte, mehrfach), std::make_index_sequence<kSpalten.size()>{});
+  assert(z.Length() >= kZeileMin && z.Length() <= kZeileMax);
   return z.Length();
+}
+
+std::string ExportWert(const TSpalten& spalten, TSpalteNr spalte) {
+  const TSpaltenFormat& format = Format(spalte);
+  char wert[kZeileMax];
+  const char* const end = PutValue(format, spalten[spalte].Wert, wert);
+  if (format.Quoting == TQuoting::kQuotedUnlessBlank && Blank(wert, end)) return std::string();
+  return std::string(static_cast<const char*>(wert), end) + std::string(format.Anhang);
 }

@@ -133,31 +133,29 @@ struct TSpalte {
   std::string_view Wert;
 };
 
-// How many characters each column of the export line takes from its text;
-// the rest is cut.
-inline constexpr std::size_t kKlasseLaenge = 3;
-inline constexpr std::size_t kKursartLaenge = 2;
-inline constexpr std::size_t kWoStdLaenge = 2;
-inline constexpr std::size_t kFachLaenge = 2;
-inline constexpr std::size_t kLehrerLaenge = 4;
-inline constexpr std::size_t kSchGesLaenge = 2;
-inline constexpr std::size_t kSchWeiblLaenge = 2;
-
-// The columns of a course's export line that its texts fill.
+// The columns of a course's export line that its texts fill
+// (KolvoFormatUnit.h), in the line's order. Fremde's value is "1" or "0".
 struct TSpalten {
-  TSpalte Klasse, Kursart, WoStd, Fach, Lehrer, SchGes, SchWeibl;
-  bool Fremde;
+  std::array<TSpalte, kSpaltenNr> Werte;
+
+  TSpalte& operator[](TSpalteNr spalte) { return Werte[static_cast<std::size_t>(spalte)]; }
+  const TSpalte& operator[](TSpalteNr spalte) const {
+    return Werte[static_cast<std::size_t>(spalte)];
+  }
 };
 
 // The columns that a course with these texts gives; ZeileBauen writes them.
 TSpalten SpaltenBilden(const TKursTexte& texte, bool mehrfach);
 
-// The longest export line there can be, line end not counted.
-inline constexpr std::size_t kZeileMax = 76;
-
 // Writes the export line of a course with these texts into `zeile` and
-// returns its length; TKurs::Wandeln builds its line with it.
+// returns its length, from kZeileMin to kZeileMax; TKurs::Wandeln builds its
+// line with it.
 std::size_t ZeileBauen(const TKursTexte& texte, bool mehrfach, char (&zeile)[kZeileMax]);
+
+// The value of a column as the line holds it, without its quotes: filled
+// (Kursart, and empty where it is nothing but blanks), followed by what
+// follows it (WoStd's ",00"), upper-cased (Fach, Lehrer). The export's bytes.
+std::string ExportWert(const TSpalten& spalten, TSpalteNr spalte);
 
 // The text between the first two occurrences of `marker`, or `vorgabe` when the
 // marker occurs fewer than two times.

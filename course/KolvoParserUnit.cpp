@@ -27,8 +27,7 @@ char* Translate(char* into, const std::uint8_t* from, std::size_t count,
 // Whether the line holds the byte at `at` of the course's texts.
 bool InLine(const TSpalten& spalten, const char* at) {
   const std::less<const char*> before;
-  for (const TSpalte& spalte : {spalten.Klasse, spalten.Kursart, spalten.WoStd, spalten.Fach,
-                                spalten.Lehrer, spalten.SchGes, spalten.SchWeibl}) {
+  for (const TSpalte& spalte : spalten.Werte) {
     const std::string_view wert = spalte.Wert;
     if (!before(at, wert.data()) && before(at, wert.data() + wert.size())) return true;
   }

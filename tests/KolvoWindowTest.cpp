@@ -543,7 +543,9 @@ TEST_F(KolvoWindow, ADroppedFileIsOpened) {
   EXPECT_EQ(boxes[0],
             "Kolvo 2014|critical|OK,|Die Datei " + dir / "leer.txt" + " ist keine Textdatei.");
   EXPECT_EQ(Text("ImpFeld"), "leer.txt");
-  EXPECT_EQ(Buttons(), "1111");  // as before the drop
+  // The list is what the failed read gave, which is not converted: nothing
+  // to save until "Datei wandeln".
+  EXPECT_EQ(Buttons(), "1101");
 }
 
 #ifndef _WIN32

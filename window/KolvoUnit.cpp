@@ -388,22 +388,19 @@ void TKolvoForm::FitColumns() {
   table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  // The widest value of each column: as many wide letters as it takes, and
-  // for WoStd two digits and ",00".
-  const auto letters = [](std::size_t count) { return QString(static_cast<int>(count), 'M'); };
-  const QString widest[] = {letters(kKlasseLaenge),
-                            letters(kKursartLaenge),
-                            "12,00",
-                            letters(kFachLaenge),
-                            letters(kLehrerLaenge),
-                            letters(kSchGesLaenge),
-                            letters(kSchWeiblLaenge),
-                            "1"};
+  // The widest value of each column: as many wide letters as it takes from
+  // its text, and what follows the value (WoStd's ",00").
+  const auto widest = [](TSpalteNr spalte) {
+    const TSpaltenFormat& format = Format(spalte);
+    const auto letters = static_cast<int>(std::max(format.Laenge, format.Konstante.size()));
+    return QString(letters, 'M') + QString::fromUtf8(format.Anhang);
+  };
   int used = 0;
   for (int column = 1; column < CourseTableModel::kColumns; ++column) {
     const QString name = courses_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
     const int width =
-        std::max(metrics.horizontalAdvance(name), metrics.horizontalAdvance(widest[column - 1])) +
+        std::max(metrics.horizontalAdvance(name),
+                 metrics.horizontalAdvance(widest(static_cast<TSpalteNr>(column - 1)))) +
         padding;
     table->setColumnWidth(column, width);
     used += width;
