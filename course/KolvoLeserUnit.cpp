@@ -70,33 +70,37 @@ void KurseEinlesen(TBuffer& puffer, TKursListe& kursListe, ImportReceiver& empfa
   ListBuilder builder(kursListe, empfaenger);
   ImportParser parser(builder, puffer.Name());
   // However reading stops half-way, the failure goes on to the caller.
-  const AbortGuard wache(builder, parser);
-  CheckEncoding(puffer, parser);
-  const std::int64_t groesse = puffer.Size();  // -1: to the end of standard input
-  // The position reported next, right before the byte whose number is the
-  // next multiple of 100. The bytes are taken in pieces that end there,
-  // so that every report comes exactly where a byte-by-byte reader gives it.
-  std::int64_t bericht = 99;
-  for (std::int64_t position = 0; groesse < 0 || position < groesse;) {
-    if (position == bericht) {
-      empfaenger.ImportFortschritt(puffer.Position());
-      bericht += 100;
-    }
-    const std::int64_t bis = groesse < 0 ? bericht : std::min(bericht, groesse);
-    const std::string_view bytes = puffer.LiesBytes(bis - position);
-    if (bytes.empty()) break;
-    parser.Feed(bytes, puffer.Zeichentabelle());
-    position += static_cast<std::int64_t>(bytes.size());
-  }
-  parser.Finish(puffer.Zeichentabelle());
+  const AbortGuard guard(builder, parser);
+  ReadImport(puffer, parser, &empfaenger);
 }
 
-void CheckEncoding(TBuffer& puffer, ImportParser& parser) {
-  const std::int64_t groesse = puffer.Size();
-  if (groesse < 0) return;
-  Utf8Check check;
-  // All of it: a stray byte early in a UTF-8 file settles nothing.
-  while (puffer.Position() < groesse) check.Feed(puffer.LiesBytes(groesse - puffer.Position()));
-  parser.Presume(check.Utf8());
+void ReadImport(TBuffer& puffer, ImportParser& parser, ImportReceiver* empfaenger) {
   puffer.Rewind();
+  const ImportParser::Table& table = puffer.Zeichentabelle();
+  const std::int64_t size = puffer.Size();  // -1: to the end of standard input or a pipe
+  if (size >= 0) {
+    Utf8Check check;
+    // All of it: a stray byte early in a UTF-8 file settles nothing.
+    while (puffer.Position() < size) check.Feed(puffer.LiesBytes(size - puffer.Position()));
+    parser.Presume(check.Utf8());
+    puffer.Rewind();
+  }
+  // The position reported next, right before the byte whose number is the
+  // next multiple of 100. The bytes are taken in pieces that end there, so
+  // that every report comes exactly where a byte-by-byte reader gives it.
+  constexpr std::int64_t kReportEvery = 100;
+  std::int64_t report = empfaenger != nullptr ? kReportEvery - 1 : -1;
+  for (std::int64_t position = 0; size < 0 || position < size;) {
+    if (position == report) {
+      empfaenger->ImportFortschritt(puffer.Position());
+      report += kReportEvery;
+    }
+    std::int64_t most = size < 0 ? TBuffer::kBlockSize : size - position;
+    if (report >= 0) most = std::min(most, report - position);
+    const std::string_view bytes = puffer.LiesBytes(most);
+    if (bytes.empty()) break;
+    parser.Feed(bytes, table);
+    position += static_cast<std::int64_t>(bytes.size());
+  }
+  parser.Finish(table);
 }

@@ -36,9 +36,13 @@ class ImportReceiver {
 // texts their first records gave before the failure.
 void KurseEinlesen(TBuffer& puffer, TKursListe& kursListe, ImportReceiver& empfaenger);
 
-// Before a file is parsed: a file of known length is read once to its end and
-// back to its start, and `parser` told whether all of it is UTF-8 text, so
-// that its encoding is decided on the whole file. A stream of unknown length
-// (standard input, a pipe) is left as it is, for the parser to decide on what
-// it holds. EReadError when the file cannot be read.
-void CheckEncoding(TBuffer& puffer, ImportParser& parser);
+// The one way a whole import file goes through the parser, for the course
+// list and the course-by-course conversion alike: from the stream's start,
+// its encoding decided first (on all of it where its length is known: read
+// once to its end and back; on what it holds where it is a pipe), then every
+// byte fed in order, translated as the stream's Umlaute says when reading
+// begins, and the end given. With `empfaenger`, the pieces end before every
+// byte whose number is a multiple of 100, and ImportFortschritt is given
+// there with the stream's position; without, the stream's blocks go whole.
+// Raises what the stream and the parser raise.
+void ReadImport(TBuffer& puffer, ImportParser& parser, ImportReceiver* empfaenger = nullptr);

@@ -36,21 +36,12 @@ std::int64_t KurseStroemen(TBuffer& importPuffer, TBuffer& exportPuffer,
                            const HinweisEmpfaenger& hinweise) {
   exportPuffer.SchreibZeile(Kopfzeile);
   CourseBatches batches([&exportPuffer](const TKursTexte& texte, bool mehrfach) {
-    char zeile[kZeileMax];
-    exportPuffer.SchreibZeile(std::string_view(zeile, ZeileBauen(texte, mehrfach, zeile)));
+    char line[kZeileMax];
+    exportPuffer.SchreibZeile(std::string_view(line, ZeileBauen(texte, mehrfach, line)));
   });
-  CourseCollector sammler(batches, hinweise);
-  ImportParser parser(sammler, importPuffer.Name());
-  importPuffer.Rewind();
-  CheckEncoding(importPuffer, parser);
-  const std::int64_t groesse = importPuffer.Size();  // -1: to the end of standard input
-  while (groesse < 0 || importPuffer.Position() < groesse) {
-    const std::string_view bytes = importPuffer.LiesBytes(
-        groesse < 0 ? TBuffer::kBlockSize : groesse - importPuffer.Position());
-    if (bytes.empty()) break;
-    parser.Feed(bytes, importPuffer.Zeichentabelle());
-  }
-  parser.Finish(importPuffer.Zeichentabelle());
+  CourseCollector collector(batches, hinweise);
+  ImportParser parser(collector, importPuffer.Name());
+  ReadImport(importPuffer, parser);
   batches.Close();
-  return sammler.Count();
+  return collector.Count();
 }
