@@ -1,12 +1,16 @@
 // A small window that drags the files named as its arguments when the mouse is
 // pressed on it, as a file manager does: the other end of a drop on the
-// window, for the tests on a real display.
+// window, for the tests on a real display. It says on standard output when
+// the drag has begun ("zieht"), when a window under the mouse would take the
+// files ("nimmt an"), and when the drag has ended ("abgelegt" or
+// "abgebrochen"), so that a test waits for each instead of for a while.
 
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
+#include <cstdio>
 
 namespace {
 
@@ -23,10 +27,19 @@ class DragSource : public QWidget {
     auto* data = new QMimeData;
     data->setUrls(urls_);
     drag->setMimeData(data);
-    drag->exec(Qt::CopyAction);
+    connect(drag, &QDrag::actionChanged, this, [](Qt::DropAction action) {
+      if (action == Qt::CopyAction) Say("nimmt an");
+    });
+    Say("zieht");
+    Say(drag->exec(Qt::CopyAction) == Qt::CopyAction ? "abgelegt" : "abgebrochen");
   }
 
  private:
+  static void Say(const char* what) {
+    std::printf("%s\n", what);
+    std::fflush(stdout);
+  }
+
   QList<QUrl> urls_;
 };
 

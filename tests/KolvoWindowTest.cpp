@@ -24,9 +24,10 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
-#include <QTextBrowser>
+#include <QTextEdit>
 #include <QThread>
 #include <QUrl>
 #include <cmath>
@@ -831,7 +832,7 @@ TEST_F(KolvoWindow, F1ShowsTheGuide) {
     if (fenster->isVisible() && fenster->windowTitle() == "Kolvo-Wandler Hilfe") hilfe = fenster;
   }
   ASSERT_NE(hilfe, nullptr);
-  const auto* anleitung = hilfe->findChild<QTextBrowser*>();
+  const auto* anleitung = hilfe->findChild<QTextEdit*>();
   ASSERT_NE(anleitung, nullptr);
   EXPECT_EQ(anleitung->documentTitle().toStdString(), "Kolvo-Wandler Hilfe");
   for (const char* stelle : {"Datei öffnen", "Datei wandeln", "Datei sichern", "Umlaute wandeln",
@@ -842,6 +843,18 @@ TEST_F(KolvoWindow, F1ShowsTheGuide) {
   EXPECT_EQ(guide.readAll().toStdString(),
             ReadFile(std::string(KOLVO_SOURCE_DIR) + "/window/hilfe.html"));
   hilfe->grab().save(ShotFolder() + "/hilfe.png");
+  // A link of the contents leads to its section further down.
+  auto* text = const_cast<QTextEdit*>(anleitung);
+  const QTextCursor link = text->document()->find(QString::fromUtf8("Meldungen und was Sie tun"));
+  ASSERT_FALSE(link.isNull());
+  const QPoint auf = text->cursorRect(link).center();
+  EXPECT_EQ(text->verticalScrollBar()->value(), 0);
+  for (const QEvent::Type art : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent klick(art, auf, text->viewport()->mapToGlobal(auf), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(text->viewport(), &klick);
+  }
+  EXPECT_GT(text->verticalScrollBar()->value(), 0);
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(hilfe, &escape);
   EXPECT_FALSE(hilfe->isVisible());

@@ -1,28 +1,57 @@
 #include "KolvoHelpUnit.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QTextBrowser>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace {
 
 // The guide as the program carries it (window/hilfe.html).
-const char* const kGuide = "qrc:/hilfe/hilfe.html";
+const char* const kGuide = ":/hilfe/hilfe.html";
+
+// The guide, read only, whose links lead to places within it. (A text
+// browser would do the same, but the Qt built into the Windows programs has
+// none, to keep them small.)
+class GuideView : public QTextEdit {
+ public:
+  explicit GuideView(QWidget* parent) : QTextEdit(parent) {
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
+                            Qt::LinksAccessibleByMouse);
+    viewport()->setMouseTracking(true);
+    QFile guide(kGuide);
+    if (guide.open(QIODevice::ReadOnly)) setHtml(QString::fromUtf8(guide.readAll()));
+  }
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* event) override {
+    viewport()->setCursor(anchorAt(event->pos()).isEmpty() ? Qt::IBeamCursor
+                                                           : Qt::PointingHandCursor);
+    QTextEdit::mouseMoveEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    const QString anchor = anchorAt(event->pos());
+    if (event->button() == Qt::LeftButton && anchor.startsWith('#')) {
+      scrollToAnchor(anchor.mid(1));
+      return;
+    }
+    QTextEdit::mouseReleaseEvent(event);
+  }
+};
 
 }  // namespace
 
 KolvoHelpWindow::KolvoHelpWindow(QWidget* owner)
-    : QWidget(owner, Qt::Window), guide_(new QTextBrowser(this)) {
+    : QWidget(owner, Qt::Window), guide_(new GuideView(this)) {
   setWindowTitle("Kolvo-Wandler Hilfe");
   setAccessibleName("Kolvo-Wandler Hilfe");
   guide_->setAccessibleName("Anleitung");
-  guide_->setOpenLinks(true);  // the guide's links lead within it
-  guide_->setOpenExternalLinks(false);
-  guide_->setSource(QUrl(kGuide));
   auto* close = new QPushButton("Schließen", this);
   close->setAccessibleDescription("Schließt die Hilfe");
   connect(close, &QPushButton::clicked, this, &QWidget::close);
@@ -38,8 +67,8 @@ KolvoHelpWindow::KolvoHelpWindow(QWidget* owner)
 
 void KolvoHelpWindow::ShowGuide() {
   if (!isVisible()) {
-    guide_->setSource(QUrl(kGuide));
-    guide_->home();
+    guide_->moveCursor(QTextCursor::Start);
+    guide_->ensureCursorVisible();
     // Over the main window's middle, and whole on its screen with the
     // caption that the window manager adds (about 32 pixels).
     const QWidget* owner = parentWidget();

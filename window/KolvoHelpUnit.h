@@ -2,13 +2,14 @@
 
 #include <QWidget>
 
-class QTextBrowser;
+class QTextEdit;
 
 // The program's help, in a window of its own beside the main window, which
 // stays usable meanwhile: a short guide in German to what the program does,
 // its three steps, the check box, the hints and the messages, and what comes
 // after. It shows the guide that the program carries in itself, the same
-// file that the setup puts beside the programs, and needs no browser.
+// file that the setup puts beside the programs, and needs no browser: its
+// links lead within it.
 class KolvoHelpWindow : public QWidget {
   Q_OBJECT
 
@@ -25,5 +26,5 @@ class KolvoHelpWindow : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  QTextBrowser* guide_;
+  QTextEdit* guide_;
 };

@@ -9,6 +9,13 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
+#include <cmath>
+
+#ifdef Q_OS_WIN
+#include <QProcess>
+#else
+#include <unistd.h>
+#endif
 
 void PrepareApplication(QApplication& application) {
   QApplication::setApplicationName("Kolvo 2014");
@@ -51,12 +58,12 @@ void PrepareApplication(QApplication& application) {
   QApplication::setFont(font);
 }
 
-double ScaleThatFits() {
+double ScaleThatFits(const QSize& size) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return 0;
   // The layout's size, and room for a caption and frame, which scale with the
   // window on Windows and are smaller under X window managers.
-  const QSizeF needed(845 + 16, 534 + 32);
+  const QSizeF needed(size.width() + 16, size.height() + 32);
   const QSizeF free = screen->availableGeometry().size();
   if (needed.width() <= free.width() && needed.height() <= free.height()) return 0;
   const double ratio = screen->devicePixelRatio();
@@ -78,4 +85,21 @@ QString InstalledFamily(const QString& family) {
     }
   }
   return family;
+}
+
+int StartAgainAtScale(double scale, const std::vector<char*>& arguments) {
+  // Rounded down, so that the program started again fits and stays.
+  qputenv("QT_SCALE_FACTOR", QByteArray::number(std::floor(scale * 1000) / 1000, 'f', 3));
+#ifdef Q_OS_WIN
+  // Windows has no exec: the program at the new factor runs as a process of
+  // its own, and this one waits for it, so that whoever started the program
+  // sees it end when the window closes.
+  return QProcess::execute(QCoreApplication::applicationFilePath(),
+                           QCoreApplication::arguments().mid(1));
+#else
+  std::vector<char*> argv = arguments;
+  argv.push_back(nullptr);
+  execv("/proc/self/exe", argv.data());
+  return -1;
+#endif
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <vector>
+
 class QApplication;
+class QSize;
 class QString;
 
 // Everything the program sets before its window appears: the title that
@@ -10,11 +13,18 @@ class QString;
 void PrepareApplication(QApplication& application);
 
 // Qt takes its scale factor once, when the application object is made. When
-// the window, with a caption and frame, would not fit the screen's free area
-// at the factor the user or the screen asks for, this is the value for
-// QT_SCALE_FACTOR at which it just fits; otherwise 0. The window never gets
-// smaller than its layout's pixels.
-double ScaleThatFits();
+// a window of `size`, with a caption and frame, would not fit the screen's
+// free area at the factor the user or the screen asks for, this is the value
+// for QT_SCALE_FACTOR at which it just fits; otherwise 0. The window never
+// gets smaller than its layout's pixels.
+double ScaleThatFits(const QSize& size);
+
+// Starts the program again with `arguments`, as it was started (its name
+// first), at the scale factor `scale`, since Qt allows one application object
+// to a process: on POSIX systems the process becomes the new one; on Windows
+// the new one runs, and its exit code is returned. -1 when it cannot be
+// started, and the program goes on as it is.
+int StartAgainAtScale(double scale, const std::vector<char*>& arguments);
 
 // The first of `family` and its substitutes that is installed, spelt as the
 // font database spells it, or `family` when none is. Qt finds the same, but

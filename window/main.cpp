@@ -1,7 +1,5 @@
 #include <QApplication>
 #include <QTimer>
-#include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "KolvoFileUnit.h"
@@ -13,17 +11,14 @@ int main(int argc, char* argv[]) {
 
   // Qt takes the options meant for it out of the arguments.
   const std::vector<char*> arguments(argv, argv + argc);
-  auto application = std::make_unique<QApplication>(argc, argv);
-  if (const double scale = ScaleThatFits(); scale > 0) {
-    // Too big for the screen: the program starts over at a factor that fits.
-    application.reset();
-    qputenv("QT_SCALE_FACTOR", QByteArray::number(scale, 'f', 3));
-    argc = static_cast<int>(arguments.size());
-    std::copy(arguments.begin(), arguments.end(), argv);
-    application = std::make_unique<QApplication>(argc, argv);
-  }
-  PrepareApplication(*application);
+  QApplication application(argc, argv);
+  PrepareApplication(application);
   TKolvoForm KolvoForm;
+  // Too big for the screen: the program starts over at a factor that fits.
+  if (const double scale = ScaleThatFits(KolvoForm.size()); scale > 0) {
+    const int exitCode = StartAgainAtScale(scale, arguments);
+    if (exitCode >= 0) return exitCode;
+  }
   KolvoForm.show();
   // A file dropped on the program's icon, or opened with the program, comes
   // as its one argument and is opened once the window is there. What Qt left
@@ -37,5 +32,5 @@ int main(int argc, char* argv[]) {
   if (!datei.empty()) {
     QTimer::singleShot(0, &KolvoForm, [&KolvoForm, datei] { KolvoForm.OeffnenMit(datei); });
   }
-  return application->exec();
+  return application.exec();
 }

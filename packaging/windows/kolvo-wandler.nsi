@@ -1,7 +1,8 @@
 ; The setup program of Kolvo-Wandler for Windows, in German. It installs both
-; programs into the program files folder, puts "Kolvo-Wandler" into the Start
-; menu for all users and registers an uninstaller with Windows. "/S" installs
-; and uninstalls silently, for IT staff.
+; programs and the help guide into the program files folder, puts
+; "Kolvo-Wandler" and "Kolvo-Wandler Hilfe" into the Start menu for all users
+; and registers an uninstaller with Windows. "/S" installs and uninstalls
+; silently, for IT staff.
 ;
 ;   makensis -DVERSION=1.0.0 -DPROGRAMS=<folder of the .exe files>
 ;            -DSOURCE=<source folder> -DOUTFILE=<setup .exe> kolvo-wandler.nsi
@@ -16,6 +17,7 @@ RequestExecutionLevel admin
 !include "FileFunc.nsh"
 
 !define PRODUCT "Kolvo-Wandler"
+!define HELP "${PRODUCT} Hilfe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 
 Name "${PRODUCT} ${VERSION}"
@@ -61,11 +63,15 @@ Section
   SetOutPath "$INSTDIR"
   File "${PROGRAMS}\kolvo-wandler.exe"
   File "${PROGRAMS}\kolvo-wandeln.exe"
+  File "/oname=${HELP}.html" "${SOURCE}\window\hilfe.html"
   WriteUninstaller "$INSTDIR\Deinstallieren.exe"
 
   SetShellVarContext all
   CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\kolvo-wandler.exe" "" \
     "$INSTDIR\kolvo-wandler.exe" 0 SW_SHOWNORMAL "" "Kursdateien für ASD-PC wandeln"
+  ; A shortcut to the page itself, which Windows opens in the browser.
+  CreateShortCut "$SMPROGRAMS\${HELP}.lnk" "$INSTDIR\${HELP}.html" "" "" 0 SW_SHOWNORMAL "" \
+    "Anleitung zu ${PRODUCT}"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -83,8 +89,10 @@ SectionEnd
 Section "Uninstall"
   SetShellVarContext all
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+  Delete "$SMPROGRAMS\${HELP}.lnk"
   Delete "$INSTDIR\kolvo-wandler.exe"
   Delete "$INSTDIR\kolvo-wandeln.exe"
+  Delete "$INSTDIR\${HELP}.html"
   Delete "$INSTDIR\Deinstallieren.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
