@@ -48,13 +48,13 @@ TBuffer::TBuffer(const std::string& fileName, Mode mode, FileSystem& files, std:
       blockSize_(std::max<std::int64_t>(blockSize, 1)),
       block_(new std::uint8_t[blockSize_]) {
   if (mode == Mode::Create) {
-    if (const int error = files.CreateReplacement(fileName, Kopfzeile, output_))
+    if (const FileResult error = files.CreateReplacement(fileName, Kopfzeile, output_))
       throw EFCreateError(fileName, error);
     StartWriting();
   } else {
     const auto waiting =
         mode == Mode::Read ? FileSystem::Waiting::kAsLongAsItTakes : FileSystem::Waiting::kNever;
-    if (const int error = files.OpenForReading(fileName, waiting, input_))
+    if (const FileResult error = files.OpenForReading(fileName, waiting, input_))
       throw EFOpenError(fileName, error);
   }
 }
@@ -64,10 +64,10 @@ TBuffer::TBuffer(StandardStream, Mode mode, FileSystem& files, std::int64_t bloc
       blockSize_(std::max<std::int64_t>(blockSize, 1)),
       block_(new std::uint8_t[blockSize_]) {
   if (mode == Mode::Create) {
-    if (const int error = files.OpenStandardOutput(output_))
+    if (const FileResult error = files.OpenStandardOutput(output_))
       throw EFCreateError(kStandardName, error);
     StartWriting();
-  } else if (const int error = files.OpenStandardInput(input_)) {
+  } else if (const FileResult error = files.OpenStandardInput(input_)) {
     throw EFOpenError(kStandardName, error);
   }
 }
@@ -82,21 +82,21 @@ TBuffer::~TBuffer() = default;
 std::int64_t TBuffer::Size() const {
   if (state_ != State::kReading) return Position();
   std::int64_t size = 0;
-  if (const int error = input_->Size(size)) throw EReadError(name_, error);
+  if (const FileResult error = input_->Size(size)) throw EReadError(name_, error);
   return size;
 }
 
 void TBuffer::Rewind() {
   if (state_ != State::kReading) Misuse("a created stream cannot be rewound");
   if (blockStart_ == 0 && end_ == 0) return;  // nothing read yet
-  if (const int error = input_->Rewind()) throw EReadError(name_, error);
+  if (const FileResult error = input_->Rewind()) throw EReadError(name_, error);
   blockStart_ = next_ = end_ = 0;
 }
 
 bool TBuffer::FillBlock() {
   if (state_ != State::kReading) Misuse("a created stream cannot be read");
   std::size_t count = 0;
-  if (const int error = input_->Read(block_.get(), blockSize_, count))
+  if (const FileResult error = input_->Read(block_.get(), blockSize_, count))
     throw EReadError(name_, error);
   if (count == 0) return false;
   blockStart_ += end_;
@@ -132,7 +132,7 @@ void TBuffer::WriteBlock() {
       break;
   }
   if (next_ > 0) {
-    if (const int error = output_->Write(block_.get(), static_cast<std::size_t>(next_)))
+    if (const FileResult error = output_->Write(block_.get(), static_cast<std::size_t>(next_)))
       Fail(error);
   }
   blockStart_ += next_;
@@ -171,19 +171,19 @@ void TBuffer::SchreibZeile(std::string_view text) {
 std::string TBuffer::Commit() {
   if (state_ == State::kCommitted) Misuse("a stream is committed once");
   WriteBlock();
-  if (const int error = output_->Sync()) Fail(error);
-  if (const int error = output_->Replace()) Fail(error);
+  if (const FileResult error = output_->Sync()) Fail(error);
+  if (const FileResult error = output_->Replace()) Fail(error);
   state_ = State::kCommitted;
   writeLimit_ = 0;
-  if (const int error = output_->SyncFolder()) return DurabilityWarning(name_, error);
+  if (const FileResult error = output_->SyncFolder()) return DurabilityWarning(name_, error);
   return std::string();
 }
 
-void TBuffer::Fail(int code) {
+void TBuffer::Fail(FileResult why) {
   // A save that failed can never be committed; its temporary file goes now,
   // not only when the stream is released.
   state_ = State::kFailed;
   writeLimit_ = 0;
   output_->Discard();
-  throw EWriteError(name_, code);
+  throw EWriteError(name_, why);
 }

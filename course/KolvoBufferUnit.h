@@ -141,7 +141,7 @@ class TBuffer {
   // Hands the block written so far to the system; raises what the state
   // forbids.
   void WriteBlock();
-  [[noreturn]] void Fail(int code);
+  [[noreturn]] void Fail(FileResult why);
 
   std::string name_;
   std::unique_ptr<InputFile> input_;    // while reading

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "KolvoBytesUnit.h"
-#include "KolvoFileUnit.h"
 
 namespace {
 
@@ -52,160 +51,40 @@ std::string ImportMessage(const std::string& fileName, EImportError::Reason reas
 
 }  // namespace
 
-std::string CauseText(Cause cause, int code) {
-  switch (cause) {
-    case Cause::kUnknown:
-      return "Das System meldet einen unbekannten Fehler (Nummer " + std::to_string(code) + ")";
-    case Cause::kFileNotFound:
-      return "Das System kann die angegebene Datei nicht finden";
-    case Cause::kPathNotFound:
-      return "Das System kann den angegebenen Pfad nicht finden";
-    case Cause::kAccessDenied:
-      return "Zugriff verweigert";
-    case Cause::kInUse:
-      return "Die Datei wird von einem anderen Programm verwendet";
-    case Cause::kIsFolder:
-      return "Das ist ein Ordner, keine Datei";
-    case Cause::kDiskFull:
-      return "Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden";
-    case Cause::kQuotaExceeded:
-      return "Das Speicherkontingent auf dem Datenträger ist erschöpft";
-    case Cause::kTooLarge:
-      return "Die Datei ist zu groß";
-    case Cause::kReadOnly:
-      return "Der Datenträger ist schreibgeschützt";
-    case Cause::kNameTooLong:
-      return "Der Dateiname ist zu lang";
-    case Cause::kInvalidName:
-      return "Die Syntax für den Dateinamen, Verzeichnisnamen oder die Datenträgerbezeichnung "
-             "ist falsch";
-    case Cause::kBadCharacters:
-      return "Der Dateiname enthält Zeichen, die das Dateisystem nicht kennt";
-    case Cause::kTooManyLinks:
-      return "Zu viele symbolische Verknüpfungen";
-    case Cause::kIoError:
-      return "Ein-/Ausgabefehler auf dem Datenträger";
-    case Cause::kTooManyOpen:
-      return "Das System kann die Datei nicht öffnen, da zu viele Dateien geöffnet sind";
-    case Cause::kNoMemory:
-      return "Nicht genügend Arbeitsspeicher verfügbar";
-    case Cause::kNotReady:
-      return "Das Gerät oder die Pipe ist nicht bereit";
-    case Cause::kDeviceNotReady:
-      return "Das Gerät ist nicht bereit";
-    case Cause::kNoDevice:
-      return "Das Gerät ist nicht vorhanden";
-    case Cause::kOtherDrive:
-      return "Die Datei kann nicht auf ein anderes Laufwerk verschoben werden";
-    case Cause::kSystemBusy:
-      return "Die Datei wird vom System verwendet";
-    case Cause::kRunningProgram:
-      return "Die Datei ist ein laufendes Programm";
-    case Cause::kNotOpen:
-      return "Der Datenstrom ist nicht geöffnet";
-    case Cause::kPipeEnded:
-      return "Die Pipe wurde beendet";
-    case Cause::kSequentialOnly:
-      return "Die Datei kann nur der Reihe nach gelesen werden";
-    case Cause::kInterrupted:
-      return "Der Vorgang wurde unterbrochen";
-    case Cause::kExists:
-      return "Die Datei ist bereits vorhanden";
-    case Cause::kFolderNotEmpty:
-      return "Der Ordner ist nicht leer";
-    case Cause::kTooManyHardLinks:
-      return "Zu viele Verknüpfungen zu der Datei";
-    case Cause::kNotPossible:
-      return "Der Vorgang ist für diese Datei nicht möglich";
-    case Cause::kNotSupported:
-      return "Der Vorgang wird vom Dateisystem nicht unterstützt";
-    case Cause::kNoLock:
-      return "Die Datei kann nicht gesperrt werden";
-    case Cause::kNoMedium:
-      return "Im Laufwerk ist kein Datenträger";
-    case Cause::kUnknownMedium:
-      return "Der Datenträger hat ein unbekanntes Format";
-    case Cause::kCorrupt:
-      return "Die Daten auf dem Datenträger sind beschädigt";
-    case Cause::kStaleNetwork:
-      return "Die Datei auf dem Netzlaufwerk ist nicht mehr gültig";
-    case Cause::kNetworkTimeout:
-      return "Das Netzlaufwerk antwortet nicht";
-    case Cause::kNetworkLost:
-      return "Die Verbindung zum Netzlaufwerk ist unterbrochen";
-    case Cause::kCancelled:
-      return "Der Vorgang wurde abgebrochen";
-    case Cause::kNoKey:
-      return "Der Schlüssel der verschlüsselten Datei fehlt";
-    case Cause::kCannotReplace:
-      return "Die Datei kann nicht ersetzt werden";
-    case Cause::kInvalidFolderName:
-      return "Der Verzeichnisname ist ungültig";
-    case Cause::kCannotCreate:
-      return "Die Datei kann nicht erstellt werden";
-    case Cause::kVirus:
-      return "Die Datei enthält einen Virus und wurde gesperrt";
-    case Cause::kNotAFile:
-      return "Der Name bezeichnet keine gewöhnliche Datei";
-    case Cause::kDevice:
-      return "Der Name bezeichnet ein Gerät, keine Datei";
-    case Cause::kSameFile:
-      return "Die Exportdatei wäre die Importdatei selbst";
-    case Cause::kChanged:
-      return "Die Datei wurde während des Lesens verändert";
-    case Cause::kNoWriter:
-      return "Die Datei ist eine Pipe, in die kein Programm schreibt";
-    case Cause::kPipeSilent:
-      return "Das Programm, das in die Pipe schreibt, sendet seit " +
-             std::to_string(FileSystem::kPipeSilenceSeconds) + " Sekunden nichts mehr";
-    case Cause::kColon:
-      return "Ein Dateiname enthält keinen Doppelpunkt, außer nach dem Laufwerksbuchstaben";
-  }
-  return CauseText(Cause::kUnknown, code);
-}
-
-std::string CauseText(int code) {
-  if (code < 0) return CauseText(static_cast<Cause>(-code));
-  return CauseText(SystemCause(code), code);
-}
-
-std::string DurabilityWarning(const std::string& fileName, int code) {
+std::string DurabilityWarning(const std::string& fileName, FileResult why) {
   return "Die Exportdatei " + FullPath(fileName) +
          " ist gesichert, doch ihr Ordner konnte nicht sofort auf den Datenträger geschrieben "
          "werden. " +
-         CauseText(code);
+         CauseText(why);
 }
 
-EFOpenError::EFOpenError(const std::string& fileName, int code)
+EFOpenError::EFOpenError(const std::string& fileName, FileResult why)
     : EStreamError((fileName == kStandardName ? std::string("Die Standardeingabe")
                                               : "Datei " + FullPath(fileName)) +
-                   " kann nicht geöffnet werden. " + CauseText(code)) {}
+                   " kann nicht geöffnet werden. " + CauseText(why)) {}
 
-EFCreateError::EFCreateError(const std::string& fileName, Cause cause)
-    : EFCreateError(fileName, CodeOf(cause)) {}
-
-EFCreateError::EFCreateError(const std::string& fileName, int code)
+EFCreateError::EFCreateError(const std::string& fileName, FileResult why)
     : EStreamError((fileName == kStandardName
                         ? std::string("Die Standardausgabe kann nicht geöffnet werden. ")
                         : "Datei \"" + FullPath(fileName) + "\" kann nicht erstellt werden. ") +
-                   CauseText(code)) {}
+                   CauseText(why)) {}
 
 EImportError::EImportError(const std::string& fileName, Reason reason, std::int64_t line,
                            char32_t character)
     : EStreamError(ImportMessage(fileName, reason, line, character)) {}
 
-EReadError::EReadError(const std::string& fileName, int code)
+EReadError::EReadError(const std::string& fileName, FileResult why)
     : EStreamError((fileName == kStandardName
                         ? std::string("Stream-Lesefehler beim Lesen der "
                                       "Standardeingabe")
                         : "Stream-Lesefehler beim Lesen von " + FullPath(fileName)) +
-                   (code != 0 ? ". " + CauseText(code) : std::string())) {}
+                   (why ? ". " + CauseText(why) : std::string())) {}
 
-EWriteError::EWriteError(const std::string& fileName, int code)
+EWriteError::EWriteError(const std::string& fileName, FileResult why)
     : EStreamError((fileName == kStandardName
                         ? std::string("Stream-Schreibfehler beim Schreiben der Standardausgabe")
                         : "Stream-Schreibfehler beim Schreiben von " + FullPath(fileName)) +
-                   (code != 0 ? ". " + CauseText(code) : std::string())) {}
+                   (why ? ". " + CauseText(why) : std::string())) {}
 
 std::string WithFullStop(std::string message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';

@@ -4,73 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-// Why a file step failed, whatever the system: each system's file layer maps
-// its codes onto these (SystemCause()), and the program adds its own. Every
-// cause has German words, which the messages below end with.
-enum class Cause : int {
-  kUnknown = 1,  // a code that no cause here stands for; its words give the number
-  // The system's.
-  kFileNotFound,
-  kPathNotFound,
-  kAccessDenied,
-  kInUse,
-  kIsFolder,
-  kDiskFull,
-  kQuotaExceeded,
-  kTooLarge,
-  kReadOnly,
-  kNameTooLong,
-  kInvalidName,
-  kBadCharacters,
-  kTooManyLinks,
-  kIoError,
-  kTooManyOpen,
-  kNoMemory,
-  kNotReady,
-  kDeviceNotReady,
-  kNoDevice,
-  kOtherDrive,
-  kSystemBusy,
-  kRunningProgram,
-  kNotOpen,
-  kPipeEnded,
-  kSequentialOnly,
-  kInterrupted,
-  kExists,
-  kFolderNotEmpty,
-  kTooManyHardLinks,
-  kNotPossible,
-  kNotSupported,
-  kNoLock,
-  kNoMedium,
-  kUnknownMedium,
-  kCorrupt,
-  kStaleNetwork,
-  kNetworkTimeout,
-  kNetworkLost,
-  kCancelled,
-  kNoKey,
-  kCannotReplace,
-  kInvalidFolderName,
-  kCannotCreate,
-  kVirus,
-  // The program's own.
-  kNotAFile,    // the name is no ordinary file: a folder, a device, a file of the system's own
-  kDevice,      // a Windows device name (NUL, CON, COM1 ...), which no file can have
-  kSameFile,    // the export would replace the import
-  kChanged,     // the file was written to while it was read
-  kNoWriter,    // a pipe that nobody writes to
-  kPipeSilent,  // a pipe whose writer sends nothing
-  kColon,       // a colon past the drive, which Windows takes for a stream of a file
-};
-
-// The German words of a cause, without a full stop at the end; for kUnknown,
-// words that say so, with `code`, the system's number.
-std::string CauseText(Cause cause, int code = 0);
-
-// The words for an error code of the file layer (KolvoFileUnit.h): a code of
-// the system's, or one of the program's own (CodeOf).
-std::string CauseText(int code);
+#include "KolvoFileUnit.h"
 
 // The ways a file step can fail. Each carries the German message that the
 // user sees; the conversion core raises them and never catches them.
@@ -89,7 +23,7 @@ inline constexpr const char* kStandardName = "-";
 // <cause>".
 class EFOpenError : public EStreamError {
  public:
-  EFOpenError(const std::string& fileName, int code);
+  EFOpenError(const std::string& fileName, FileResult why);
 };
 
 // The export file cannot be created: "Datei "<full path>" kann nicht erstellt
@@ -97,8 +31,7 @@ class EFOpenError : public EStreamError {
 // geöffnet werden. <cause>".
 class EFCreateError : public EStreamError {
  public:
-  EFCreateError(const std::string& fileName, int code);
-  EFCreateError(const std::string& fileName, Cause cause);
+  EFCreateError(const std::string& fileName, FileResult why);
 };
 
 // A byte cannot be read: "Stream-Lesefehler beim Lesen von <full path>.
@@ -107,7 +40,7 @@ class EFCreateError : public EStreamError {
 // message ends with the name.
 class EReadError : public EStreamError {
  public:
-  explicit EReadError(const std::string& fileName, int code = 0);
+  explicit EReadError(const std::string& fileName, FileResult why = {});
 };
 
 // A byte cannot be written, or the bytes cannot be put on the disk or in
@@ -117,7 +50,7 @@ class EReadError : public EStreamError {
 // with the name.
 class EWriteError : public EStreamError {
  public:
-  explicit EWriteError(const std::string& fileName, int code = 0);
+  explicit EWriteError(const std::string& fileName, FileResult why = {});
 };
 
 // The import's bytes are no text the export can be made of. Each message
@@ -141,7 +74,7 @@ class EImportError : public EStreamError {
 // made to record that on the disk at once: "Die Exportdatei <full path> ist
 // gesichert, doch ihr Ordner konnte nicht sofort auf den Datenträger
 // geschrieben werden. <cause>". A warning, not a failure: the save happened.
-std::string DurabilityWarning(const std::string& fileName, int code);
+std::string DurabilityWarning(const std::string& fileName, FileResult why);
 
 // The message as a message box shows it: with a full stop appended when the
 // last character has a code above that of the full stop.

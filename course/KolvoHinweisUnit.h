@@ -41,4 +41,5 @@ std::string HinweisMitOrt(std::int64_t zeile, std::string_view schluessel, const
 
 // The columns that Hinweise() gives a hint for, as bits (1 << column): for a
 // table of many courses that marks and counts them without the words.
+static_assert(kSpaltenNr <= 8, "one bit a column in a byte");
 std::uint8_t HinweisSpalten(const TKursTexte& texte, bool mehrfach);

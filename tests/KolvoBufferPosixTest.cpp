@@ -34,9 +34,11 @@ TEST(CauseText, EveryCodeOfAFileCallIsGerman) {
         EMLINK,     EPIPE,   ENAMETOOLONG, ENOLCK,    ENOSYS,   ENOTEMPTY,  ELOOP,     EOVERFLOW,
         EOPNOTSUPP, EDQUOT,  ESTALE,       ETIMEDOUT, ENOTCONN, ECONNRESET, EREMOTEIO, ENOMEDIUM,
         EILSEQ,     EUCLEAN, ECANCELED,    ENOKEY}) {
-    EXPECT_EQ(CauseText(code).find("unbekannt"), std::string::npos) << strerror(code);
+    EXPECT_EQ(CauseText(FileResult::System(code)).find("unbekannt"), std::string::npos)
+        << strerror(code);
   }
-  EXPECT_EQ(CauseText(4711), "Das System meldet einen unbekannten Fehler (Nummer 4711)");
+  EXPECT_EQ(CauseText(FileResult::System(4711)),
+            "Das System meldet einen unbekannten Fehler (Nummer 4711)");
 }
 
 // On a file system that tells the cases apart, names that differ only in

@@ -15,45 +15,45 @@ class MemoryFile final : public InputFile, public OutputFile {
   }
   ~MemoryFile() override { Discard(); }
 
-  int Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override {
-    if (const int error = owner_.Call("read")) return error;
+  FileResult Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override {
+    if (const FileResult error = owner_.Call("read")) return error;
     count = std::min(capacity, bytes_->size() - position_);
     std::memcpy(data, bytes_->data() + position_, count);
     position_ += count;
-    return 0;
+    return {};
   }
 
-  int Write(const std::uint8_t* data, std::size_t count) override {
-    if (const int error = owner_.Call("write")) return error;
+  FileResult Write(const std::uint8_t* data, std::size_t count) override {
+    if (const FileResult error = owner_.Call("write")) return error;
     bytes_->append(reinterpret_cast<const char*>(data), count);
-    return 0;
+    return {};
   }
 
-  int Size(std::int64_t& size) override {
-    if (const int error = owner_.Call("size")) return error;
+  FileResult Size(std::int64_t& size) override {
+    if (const FileResult error = owner_.Call("size")) return error;
     size = static_cast<std::int64_t>(bytes_->size());
-    return 0;
+    return {};
   }
 
-  int Rewind() override {
-    if (const int error = owner_.Call("rewind")) return error;
+  FileResult Rewind() override {
+    if (const FileResult error = owner_.Call("rewind")) return error;
     position_ = 0;
-    return 0;
+    return {};
   }
 
-  int Sync() override { return owner_.Call("sync"); }
+  FileResult Sync() override { return owner_.Call("sync"); }
 
-  int Replace() override {
-    if (const int error = owner_.Call("replace")) return error;
+  FileResult Replace() override {
+    if (const FileResult error = owner_.Call("replace")) return error;
     std::string& target = owner_.files[target_];
     target = std::move(*bytes_);
     owner_.files.erase(temp_);
     temp_.clear();
     bytes_ = &target;
-    return 0;
+    return {};
   }
 
-  int SyncFolder() override { return owner_.Call("syncfolder"); }
+  FileResult SyncFolder() override { return owner_.Call("syncfolder"); }
 
   void Discard() override {
     if (temp_.empty()) return;
@@ -72,37 +72,37 @@ class MemoryFile final : public InputFile, public OutputFile {
 
 }  // namespace
 
-int MemoryFiles::Call(const std::string& kind) {
+FileResult MemoryFiles::Call(const std::string& kind) {
   calls.push_back(kind);
-  return static_cast<int>(calls.size()) == failAt ? failCode : 0;
+  return static_cast<int>(calls.size()) == failAt ? FileResult::System(failCode) : FileResult();
 }
 
-int MemoryFiles::OpenForReading(const std::string& path, Waiting,
-                                std::unique_ptr<InputFile>& file) {
-  if (const int error = Call("open")) return error;
-  if (files.count(path) == 0) return ENOENT;
+FileResult MemoryFiles::OpenForReading(const std::string& path, Waiting,
+                                       std::unique_ptr<InputFile>& file) {
+  if (const FileResult error = Call("open")) return error;
+  if (files.count(path) == 0) return FileResult::System(ENOENT);
   file = std::make_unique<MemoryFile>(*this, path, "");
-  return 0;
+  return {};
 }
 
-int MemoryFiles::CreateReplacement(const std::string& path, std::string_view,
-                                   std::unique_ptr<OutputFile>& file) {
-  if (const int error = Call("open")) return error;
+FileResult MemoryFiles::CreateReplacement(const std::string& path, std::string_view,
+                                          std::unique_ptr<OutputFile>& file) {
+  if (const FileResult error = Call("open")) return error;
   const std::string temp = path + ".kolvo-tmp";
   files[temp].clear();
   file = std::make_unique<MemoryFile>(*this, path, temp);
-  return 0;
+  return {};
 }
 
 // A test's standard streams are not files in memory.
-int MemoryFiles::OpenStandardInput(std::unique_ptr<InputFile>&) {
-  if (const int error = Call("open")) return error;
-  return EBADF;
+FileResult MemoryFiles::OpenStandardInput(std::unique_ptr<InputFile>&) {
+  if (const FileResult error = Call("open")) return error;
+  return FileResult::System(EBADF);
 }
 
-int MemoryFiles::OpenStandardOutput(std::unique_ptr<OutputFile>&) {
-  if (const int error = Call("open")) return error;
-  return EBADF;
+FileResult MemoryFiles::OpenStandardOutput(std::unique_ptr<OutputFile>&) {
+  if (const FileResult error = Call("open")) return error;
+  return FileResult::System(EBADF);
 }
 
 bool MemoryFiles::SameFile(const std::string& first, const std::string& second) {

@@ -19,14 +19,15 @@ class MemoryFiles : public FileSystem {
   int failCode = 0;
   std::vector<std::string> calls;  // the kind of every call so far, in order
 
-  int OpenForReading(const std::string& path, Waiting waiting,
-                     std::unique_ptr<InputFile>& file) override;
-  int CreateReplacement(const std::string& path, std::string_view signature,
-                        std::unique_ptr<OutputFile>& file) override;
-  int OpenStandardInput(std::unique_ptr<InputFile>& file) override;
-  int OpenStandardOutput(std::unique_ptr<OutputFile>& file) override;
+  FileResult OpenForReading(const std::string& path, Waiting waiting,
+                            std::unique_ptr<InputFile>& file) override;
+  FileResult CreateReplacement(const std::string& path, std::string_view signature,
+                               std::unique_ptr<OutputFile>& file) override;
+  FileResult OpenStandardInput(std::unique_ptr<InputFile>& file) override;
+  FileResult OpenStandardOutput(std::unique_ptr<OutputFile>& file) override;
   bool SameFile(const std::string& first, const std::string& second) override;
 
-  // Counts a call of `kind`; its error code, 0 unless it is the one to fail.
-  int Call(const std::string& kind);
+  // Counts a call of `kind`; its failure, with `failCode`, when it is the one
+  // to fail.
+  FileResult Call(const std::string& kind);
 };

@@ -93,7 +93,9 @@ int StartAgainAtScale(double scale, const std::vector<char*>& arguments) {
 #ifdef Q_OS_WIN
   // Windows has no exec: the program at the new factor runs as a process of
   // its own, and this one waits for it, so that whoever started the program
-  // sees it end when the window closes.
+  // sees it end when the window closes. Its arguments are taken from the
+  // system again, as UTF-8.
+  (void)arguments;
   return QProcess::execute(QCoreApplication::applicationFilePath(),
                            QCoreApplication::arguments().mid(1));
 #else

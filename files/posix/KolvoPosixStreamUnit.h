@@ -12,14 +12,14 @@ class DescriptorStream final : public InputFile, public OutputFile {
   // FileSystem::kPipeSilenceSeconds for the writer's next bytes.
   DescriptorStream(UniqueFd fd, FileSystem::Waiting waiting);
 
-  int Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override;
-  int Size(std::int64_t& size) override;
-  int Rewind() override;
+  FileResult Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override;
+  FileResult Size(std::int64_t& size) override;
+  FileResult Rewind() override;
 
-  int Write(const std::uint8_t* data, std::size_t count) override;
-  int Sync() override { return 0; }
-  int Replace() override { return 0; }
-  int SyncFolder() override { return 0; }
+  FileResult Write(const std::uint8_t* data, std::size_t count) override;
+  FileResult Sync() override { return {}; }
+  FileResult Replace() override { return {}; }
+  FileResult SyncFolder() override { return {}; }
   void Discard() override {}
 
   // A byte already read from the descriptor, which the next Read() gives

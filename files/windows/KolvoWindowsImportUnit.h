@@ -11,7 +11,7 @@
 // nobody changes it while it is read, while a program that merely shows it
 // does not keep it from being converted. Anything else that a name can open
 // on Windows (a device, a pipe) and a folder are refused.
-int OpenImport(const std::string& path, std::unique_ptr<InputFile>& file);
+FileResult OpenImport(const std::string& path, std::unique_ptr<InputFile>& file);
 
 // An import file on a disk, from `start` on: 0 for a file opened by its
 // name, the place where standard input stands for a file redirected to it.
@@ -20,9 +20,9 @@ class ImportFile final : public InputFile {
   explicit ImportFile(UniqueHandle handle, std::int64_t start = 0)
       : handle_(std::move(handle)), start_(start) {}
 
-  int Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override;
-  int Size(std::int64_t& size) override;
-  int Rewind() override;
+  FileResult Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override;
+  FileResult Size(std::int64_t& size) override;
+  FileResult Rewind() override;
 
  private:
   UniqueHandle handle_;

@@ -10,8 +10,8 @@
 // Prepares the export for FileSystem::CreateReplacement (KolvoFileUnit.h): a
 // Replacement of a file on a disk. A device name, a folder or a handle that
 // is no file on a disk is refused, before anything is written.
-int CreateExport(const std::string& path, std::string_view signature,
-                 std::unique_ptr<OutputFile>& file);
+FileResult CreateExport(const std::string& path, std::string_view signature,
+                        std::unique_ptr<OutputFile>& file);
 
 // A new file that takes the place of its target only when it is complete and
 // on disk. Its bytes go to a temporary file beside the target, named after it
@@ -30,18 +30,18 @@ class Replacement final : public OutputFile {
   ~Replacement() override { Discard(); }
 
   // Makes the temporary file.
-  int Prepare();
+  FileResult Prepare();
 
-  int Write(const std::uint8_t* data, std::size_t count) override;
-  int Sync() override;
+  FileResult Write(const std::uint8_t* data, std::size_t count) override;
+  FileResult Sync() override;
   // Gives the new file what the earlier export had, as the system's own
   // ReplaceFile would (its attributes, its creation date, its permissions),
   // and renames it into the target's place through its own handle: the name
   // then holds either the earlier export or the new one.
-  int Replace() override;
+  FileResult Replace() override;
   // Flushes the renamed file, which puts its new name on the disk too, and
   // lets it go.
-  int SyncFolder() override;
+  FileResult SyncFolder() override;
   void Discard() override;
 
  private:

@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "KolvoErrorUnit.h"
+#include "KolvoCauseUnit.h"
 #include "KolvoFileUnit.h"
 #include "KolvoWindowsImportUnit.h"
 #include "KolvoWindowsNameUnit.h"
@@ -16,7 +16,8 @@
 
 namespace {
 
-int LastError() { return static_cast<int>(GetLastError()); }
+// The system's code of the call that failed last.
+FileResult LastError() { return FileResult::System(static_cast<int>(GetLastError())); }
 
 // Codes that MinGW's headers lack.
 constexpr int kVirusInfected = 225, kVirusDeleted = 226, kDiskQuotaExceeded = 1295;
@@ -24,7 +25,7 @@ constexpr int kVirusInfected = 225, kVirusDeleted = 226, kDiskQuotaExceeded = 12
 // The volume and the file's number: the same for every name of one file.
 bool Identify(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
   std::wstring name;
-  if (SystemName(path, name) != 0) return false;
+  if (SystemName(path, name)) return false;
   // Asking needs no access, so a file held by the program itself is known too.
   const UniqueHandle handle(CreateFileW(name.c_str(), 0,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -32,31 +33,32 @@ bool Identify(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
   return handle && GetFileInformationByHandle(handle.get(), &info);
 }
 
-int Duplicate(DWORD standard, UniqueHandle& handle) {
+FileResult Duplicate(DWORD standard, UniqueHandle& handle) {
   HANDLE duplicate = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(standard), GetCurrentProcess(), &duplicate,
                        0, FALSE, DUPLICATE_SAME_ACCESS))
     return LastError();
   handle.reset(duplicate);
-  return 0;
+  return {};
 }
 
 class WindowsFileSystem final : public FileSystem {
  public:
   // Windows opens devices and pipes by name as readily as files, and nothing
   // waits on a file on a disk.
-  int OpenForReading(const std::string& path, Waiting, std::unique_ptr<InputFile>& file) override {
+  FileResult OpenForReading(const std::string& path, Waiting,
+                            std::unique_ptr<InputFile>& file) override {
     return OpenImport(path, file);
   }
 
-  int CreateReplacement(const std::string& path, std::string_view signature,
-                        std::unique_ptr<OutputFile>& file) override {
+  FileResult CreateReplacement(const std::string& path, std::string_view signature,
+                               std::unique_ptr<OutputFile>& file) override {
     return CreateExport(path, signature, file);
   }
 
-  int OpenStandardInput(std::unique_ptr<InputFile>& file) override {
+  FileResult OpenStandardInput(std::unique_ptr<InputFile>& file) override {
     UniqueHandle handle;
-    if (const int error = Duplicate(STD_INPUT_HANDLE, handle)) return error;
+    if (const FileResult error = Duplicate(STD_INPUT_HANDLE, handle)) return error;
     // A file redirected to standard input is the same file as when it is
     // given by its name: its length is known, and its encoding is judged by
     // all of it.
@@ -65,17 +67,17 @@ class WindowsFileSystem final : public FileSystem {
         SetFilePointerEx(handle.get(), start, &here, FILE_CURRENT) &&
         GetFileSizeEx(handle.get(), &length) && here.QuadPart <= length.QuadPart) {
       file = std::make_unique<ImportFile>(std::move(handle), here.QuadPart);
-      return 0;
+      return {};
     }
     file = std::make_unique<HandleStream>(std::move(handle));
-    return 0;
+    return {};
   }
 
-  int OpenStandardOutput(std::unique_ptr<OutputFile>& file) override {
+  FileResult OpenStandardOutput(std::unique_ptr<OutputFile>& file) override {
     UniqueHandle handle;
-    if (const int error = Duplicate(STD_OUTPUT_HANDLE, handle)) return error;
+    if (const FileResult error = Duplicate(STD_OUTPUT_HANDLE, handle)) return error;
     file = std::make_unique<HandleStream>(std::move(handle));
-    return 0;
+    return {};
   }
 
   // By identity: another case, a short 8.3 name, a hard link, a subst drive
@@ -189,7 +191,7 @@ Cause SystemCause(int code) {
 
 std::string FullPath(const std::string& path) {
   std::wstring wide, full;
-  if (Wide(path, wide) != 0) return path;
+  if (Wide(path, wide)) return path;
   // Windows makes a device name into the device's own path (sub\aux.txt into
   // \\.\aux), which is not what the user wrote: its folder is made absolute
   // and its name kept.
@@ -197,11 +199,11 @@ std::string FullPath(const std::string& path) {
     const std::size_t end = wide.find_last_of(L"\\/:");
     const std::wstring folder = end == std::wstring::npos ? L"." : wide.substr(0, end + 1);
     const std::wstring name = end == std::wstring::npos ? wide : wide.substr(end + 1);
-    if (FullName(folder, full) != 0) return path;
+    if (FullName(folder, full)) return path;
     if (!full.ends_with(L'\\')) full += L'\\';
     return Utf8(full + name);
   }
-  if (FullName(wide, full) != 0) return path;
+  if (FullName(wide, full)) return path;
   return Utf8(full);
 }
 

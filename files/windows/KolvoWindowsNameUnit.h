@@ -2,15 +2,17 @@
 
 #include <string>
 
+#include "KolvoFileUnit.h"
+
 // Names are UTF-8 inside the program and UTF-16 at the system's calls. A name
 // that is no valid UTF-8 is an invalid name (ERROR_INVALID_NAME), not one
 // with stand-in characters.
-int Wide(const std::string& text, std::wstring& wide);
+FileResult Wide(const std::string& text, std::wstring& wide);
 std::string Utf8(const std::wstring& wide);
 
 // The full path as Windows itself makes it: "." and ".." resolved, trailing
 // dots and blanks of a name dropped, as Windows drops them when it opens it.
-int FullName(const std::wstring& wide, std::wstring& full);
+FileResult FullName(const std::wstring& wide, std::wstring& full);
 
 // The name of a file for the system's calls: the full path in the form that
 // lifts the limit of 260 characters (\\?\C:\... or \\?\UNC\server\share\...).
@@ -20,7 +22,7 @@ int FullName(const std::wstring& wide, std::wstring& full);
 // \\.\...), which Windows would take for the device; and a name with a colon
 // past its drive, which Windows would take for a hidden stream of a file
 // (export.txt:strom), with kColon.
-int SystemName(const std::string& path, std::wstring& name);
+FileResult SystemName(const std::string& path, std::wstring& name);
 
 // Whether the last name of `path` is one of the Windows device names.
 bool IsDeviceName(const std::wstring& path);

@@ -21,7 +21,10 @@ std::string Stem(const std::string& target) {
     // Not inside a character of UTF-8: its continuing bytes are 10xxxxxx.
     while (length > 0 && (static_cast<unsigned char>(target[length]) & 0xC0) == 0x80) --length;
   }
-  return "." + target.substr(0, length) + std::string(kMark);
+  std::string stem = ".";
+  stem.append(target, 0, length);
+  stem += kMark;
+  return stem;
 }
 
 }  // namespace

@@ -107,11 +107,12 @@ void RemoveLeftovers(int folder, const std::string& target, std::string_view sig
 }
 
 // A device, a pipe or a socket written in place, opened without waiting.
-int InPlace(UniqueFd fd, std::unique_ptr<OutputFile>& file) {
+FileResult InPlace(UniqueFd fd, std::unique_ptr<OutputFile>& file) {
   const int flags = fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) return errno;
+  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0)
+    return FileResult::System(errno);
   file = std::make_unique<DescriptorStream>(std::move(fd), FileSystem::Waiting::kAsLongAsItTakes);
-  return 0;
+  return {};
 }
 
 // Locks a new file for as long as its save lives; waits for a clean-up that
@@ -134,17 +135,17 @@ std::string NewTemporaryName(const std::string& target) {
 
 }  // namespace
 
-int CreateExport(const std::string& path, std::string_view signature,
-                 std::unique_ptr<OutputFile>& file) {
+FileResult CreateExport(const std::string& path, std::string_view signature,
+                        std::unique_ptr<OutputFile>& file) {
   UniqueFd folder, target;
   std::string name;
   // A name that became a link after it was resolved is resolved again.
   for (int tries = 0;; ++tries) {
-    if (const int error = Resolve(path, folder, name)) return error;
+    if (const int error = Resolve(path, folder, name)) return FileResult::System(error);
     target.reset(openat(folder.get(), name.c_str(),
                         O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (target || errno == ENOENT) break;
-    if (errno != ELOOP || tries == 40) return errno;
+    if (errno != ELOOP || tries == 40) return FileResult::System(errno);
   }
   if (!target) {
     // A pipe that only the process's own descriptors name (/dev/stdout,
@@ -153,48 +154,48 @@ int CreateExport(const std::string& path, std::string_view signature,
     if (stat(path.c_str(), &named) == 0 && (S_ISFIFO(named.st_mode) || S_ISSOCK(named.st_mode))) {
       UniqueFd pipe(open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
       if (!pipe && errno == ENXIO) pipe.reset(OwnSocket(path));
-      if (!pipe) return errno;
+      if (!pipe) return FileResult::System(errno);
       return InPlace(std::move(pipe), file);
     }
   } else {
     struct stat info;
-    if (fstat(target.get(), &info) != 0) return errno;
+    if (fstat(target.get(), &info) != 0) return FileResult::System(errno);
     if (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode)) {
-      if (const int refused = MayUse(folder.get(), info)) return refused;
+      if (const int refused = MayUse(folder.get(), info)) return FileResult::System(refused);
     }
     // A device or a pipe cannot be replaced; it is written in place.
     if (!S_ISREG(info.st_mode)) return InPlace(std::move(target), file);
   }
   RemoveLeftovers(folder.get(), name, signature);
   auto replacement = std::make_unique<Replacement>(std::move(folder), name, std::move(target));
-  if (const int error = replacement->Prepare()) return error;
+  if (const FileResult error = replacement->Prepare()) return error;
   file = std::move(replacement);
-  return 0;
+  return {};
 }
 
 Replacement::Replacement(UniqueFd folder, std::string name, UniqueFd target)
     : folder_(std::move(folder)), name_(std::move(name)), target_(std::move(target)) {}
 
-int Replacement::Prepare() {
+FileResult Replacement::Prepare() {
   // The kernel applies the umask.
   fd_.reset(openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
   if (fd_) {
     // Locked before LinkNamed() gives it a name, so that no other save
     // ever finds it named and unlocked and takes it for a leftover.
-    if (const int error = Lock(fd_.get())) return error;
+    if (const int error = Lock(fd_.get())) return FileResult::System(error);
   } else {
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
-    if (const int error = CreateNamed()) return error;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return FileResult::System(errno);
+    if (const FileResult error = CreateNamed()) return error;
   }
   // The folder's sync at the end needs it opened for reading; a folder that
   // may be written but not read (a hand-in folder) cannot be synced, and its
   // new name is as durable as the file system makes it by itself.
   syncable_.reset(openat(folder_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!syncable_ && errno != EACCES) return errno;
-  if (!target_) return 0;
+  if (!syncable_ && errno != EACCES) return FileResult::System(errno);
+  if (!target_) return {};
 
   struct stat old;
-  if (fstat(target_.get(), &old) != 0) return errno;
+  if (fstat(target_.get(), &old) != 0) return FileResult::System(errno);
   // The owner first: changing it clears the setgid bit, which the mode then
   // sets again. Only a privileged process may give the file away; others
   // keep their own user and, where they may, the group.
@@ -204,12 +205,12 @@ int Replacement::Prepare() {
   // the save.
   if (fchmod(fd_.get(), old.st_mode & 07777) != 0 && errno != EPERM && errno != ENOSYS &&
       errno != EOPNOTSUPP && errno != EINVAL)
-    return errno;
+    return FileResult::System(errno);
   CopyAttributes(target_.get(), fd_.get());
-  return flock(target_.get(), LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+  return flock(target_.get(), LOCK_EX | LOCK_NB) == 0 ? FileResult() : FileResult::System(errno);
 }
 
-int Replacement::CreateNamed() {
+FileResult Replacement::CreateNamed() {
   for (int tries = 0; tries < 100; ++tries) {
     const std::string temp = NewTemporaryName(name_);
     {
@@ -218,7 +219,7 @@ int Replacement::CreateNamed() {
       fd_.reset(openat(folder_.get(), temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
       if (!fd_) {
         if (errno == EEXIST) continue;
-        return errno;
+        return FileResult::System(errno);
       }
       tempName_ = temp;
       RememberTemporary(folder_.get(), tempName_, fd_.get());
@@ -227,7 +228,7 @@ int Replacement::CreateNamed() {
     // a leftover. Between its making and its locking another save's clean-up
     // may have taken it, lock and all: then the lock waits for that one to
     // let go, and the name is gone, and the save makes another.
-    if (const int error = Lock(fd_.get())) return error;
+    if (const int error = Lock(fd_.get())) return FileResult::System(error);
     if (!StillNamed(folder_.get(), tempName_.c_str(), fd_.get())) {
       const SignalsHeld held;
       ForgetTemporary();
@@ -236,12 +237,12 @@ int Replacement::CreateNamed() {
       continue;
     }
     hidden_ = Hide(fd_.get());
-    return 0;
+    return {};
   }
-  return EEXIST;
+  return FileResult::System(EEXIST);
 }
 
-int Replacement::LinkNamed() {
+FileResult Replacement::LinkNamed() {
   // A file without a name gets one only now, a temporary one beside the
   // target, since a link cannot take the place of an existing name.
   const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
@@ -255,12 +256,12 @@ int Replacement::LinkNamed() {
     if (error != 0 && error != EEXIST)
       error = linkat(fd_.get(), "", folder_.get(), temp.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
     if (error == EEXIST) continue;
-    if (error != 0) return error;
+    if (error != 0) return FileResult::System(error);
     tempName_ = temp;
     RememberTemporary(folder_.get(), tempName_, fd_.get());
-    return 0;
+    return {};
   }
-  return EEXIST;
+  return FileResult::System(EEXIST);
 }
 
 int Replacement::TrueCause(int error) const {
@@ -272,14 +273,14 @@ int Replacement::TrueCause(int error) const {
   return error;
 }
 
-int Replacement::Write(const std::uint8_t* data, std::size_t count) {
+FileResult Replacement::Write(const std::uint8_t* data, std::size_t count) {
   while (count > 0) {
     const ssize_t written = write(fd_.get(), data, count);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return TrueCause(errno);
+      return FileResult::System(TrueCause(errno));
     }
-    if (written == 0) return EIO;  // would never end
+    if (written == 0) return FileResult::System(EIO);  // would never end
     data += written;
     count -= static_cast<std::size_t>(written);
     written_ += written;
@@ -291,28 +292,31 @@ int Replacement::Write(const std::uint8_t* data, std::size_t count) {
     (void)sync_file_range(fd_.get(), handedOver_, written_ - handedOver_, SYNC_FILE_RANGE_WRITE);
     handedOver_ = written_;
   }
-  return 0;
+  return {};
 }
 
-int Replacement::Sync() { return fsync(fd_.get()) == 0 ? 0 : TrueCause(errno); }
+FileResult Replacement::Sync() {
+  return fsync(fd_.get()) == 0 ? FileResult() : FileResult::System(TrueCause(errno));
+}
 
-int Replacement::Replace() {
+FileResult Replacement::Replace() {
   if (tempName_.empty()) {
-    if (const int error = LinkNamed()) return error;
+    if (const FileResult error = LinkNamed()) return error;
   }
   // The export is shown as any other file.
   if (hidden_) Unhide(fd_.get());
-  if (renameat(folder_.get(), tempName_.c_str(), folder_.get(), name_.c_str()) != 0) return errno;
+  if (renameat(folder_.get(), tempName_.c_str(), folder_.get(), name_.c_str()) != 0)
+    return FileResult::System(errno);
   ForgetTemporary();
   tempName_.clear();
-  return 0;
+  return {};
 }
 
-int Replacement::SyncFolder() {
-  if (!syncable_) return 0;
+FileResult Replacement::SyncFolder() {
+  if (!syncable_) return {};
   // A file system that cannot sync a folder says so with EINVAL; there the
   // rename is as durable as it gets.
-  return fsync(syncable_.get()) == 0 || errno == EINVAL ? 0 : errno;
+  return fsync(syncable_.get()) == 0 || errno == EINVAL ? FileResult() : FileResult::System(errno);
 }
 
 void Replacement::Discard() {

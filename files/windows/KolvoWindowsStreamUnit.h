@@ -10,14 +10,14 @@ class HandleStream final : public InputFile, public OutputFile {
  public:
   explicit HandleStream(UniqueHandle handle) : handle_(std::move(handle)) {}
 
-  int Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override;
-  int Size(std::int64_t& size) override;
-  int Rewind() override;
+  FileResult Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override;
+  FileResult Size(std::int64_t& size) override;
+  FileResult Rewind() override;
 
-  int Write(const std::uint8_t* data, std::size_t count) override;
-  int Sync() override { return 0; }
-  int Replace() override { return 0; }
-  int SyncFolder() override { return 0; }
+  FileResult Write(const std::uint8_t* data, std::size_t count) override;
+  FileResult Sync() override { return {}; }
+  FileResult Replace() override { return {}; }
+  FileResult SyncFolder() override { return {}; }
   void Discard() override {}
 
  private:
@@ -29,7 +29,7 @@ inline constexpr DWORD kLargestTransfer = DWORD{1} << 30;
 
 // Reads up to `capacity` bytes from `handle`; the end of a pipe is the end of
 // its file. For both kinds of file of the layer.
-int ReadHandle(HANDLE handle, std::uint8_t* data, std::size_t capacity, std::size_t& count);
+FileResult ReadHandle(HANDLE handle, std::uint8_t* data, std::size_t capacity, std::size_t& count);
 // Writes all `count` bytes to `handle`, or fails; a write that takes nothing
 // fails too, rather than trying for ever.
-int WriteHandle(HANDLE handle, const std::uint8_t* data, std::size_t count);
+FileResult WriteHandle(HANDLE handle, const std::uint8_t* data, std::size_t count);

@@ -1,5 +1,4 @@
 #include "KolvoWindowsReplacementUnit.h"
-#include "KolvoErrorUnit.h"
 
 #include <aclapi.h>
 
@@ -12,7 +11,8 @@
 
 namespace {
 
-int LastError() { return static_cast<int>(GetLastError()); }
+// The system's code of the call that failed last.
+FileResult LastError() { return FileResult::System(static_cast<int>(GetLastError())); }
 
 // Whether an open file vanishes when its last handle closes, however the
 // program ends.
@@ -105,7 +105,7 @@ bool BeginsAsSaved(HANDLE file, std::string_view signature) {
   while (got < bytes.size()) {
     std::size_t count = 0;
     if (ReadHandle(file, reinterpret_cast<std::uint8_t*>(bytes.data()) + got, bytes.size() - got,
-                   count) != 0)
+                   count))
       return false;
     if (count == 0) break;
     got += count;
@@ -140,10 +140,10 @@ void RemoveLeftovers(const std::wstring& folder, const std::wstring& target,
 
 }  // namespace
 
-int CreateExport(const std::string& path, std::string_view signature,
-                 std::unique_ptr<OutputFile>& file) {
+FileResult CreateExport(const std::string& path, std::string_view signature,
+                        std::unique_ptr<OutputFile>& file) {
   std::wstring name;
-  if (const int error = SystemName(path, name)) return error;
+  if (const FileResult error = SystemName(path, name)) return error;
   // An existing target must be writable, as for writing in place, and is
   // held exclusively until it is replaced; what the new file keeps of it is
   // read through the same handle.
@@ -153,31 +153,30 @@ int CreateExport(const std::string& path, std::string_view signature,
     if (GetLastError() == ERROR_FILE_NOT_FOUND) {
       // A new export.
     } else if (IsFolder(name)) {
-      return CodeOf(Cause::kIsFolder);
+      return Cause::kIsFolder;
     } else {
       return LastError();
     }
   }
   if (held && GetFileType(held.get()) != FILE_TYPE_DISK) {
-    return GetFileType(held.get()) == FILE_TYPE_CHAR ? CodeOf(Cause::kDevice)
-                                                     : CodeOf(Cause::kNotAFile);
+    return GetFileType(held.get()) == FILE_TYPE_CHAR ? Cause::kDevice : Cause::kNotAFile;
   }
   RemoveLeftovers(FolderOf(name), name, signature);
   auto replacement = std::make_unique<Replacement>(name, std::move(held));
-  if (const int error = replacement->Prepare()) return error;
+  if (const FileResult error = replacement->Prepare()) return error;
   file = std::move(replacement);
-  return 0;
+  return {};
 }
 
 Replacement::Replacement(std::wstring target, UniqueHandle held)
     : targetName_(std::move(target)), target_(std::move(held)), targetExisted_(bool(target_)) {}
 
-int Replacement::Prepare() {
+FileResult Replacement::Prepare() {
   const std::wstring folder = FolderOf(targetName_);
   const std::string base = Utf8(targetName_.substr(folder.size()));
   for (int tries = 0; tries < 100; ++tries) {
     std::wstring temp;
-    if (const int error = Wide(TemporaryName(base, Random()), temp)) return error;
+    if (const FileResult error = Wide(TemporaryName(base, Random()), temp)) return error;
     temp = folder + temp;
     // Share mode 0 from its making on: no other program, no other save's
     // clean-up, can open, delete or rename it while this save holds it.
@@ -186,20 +185,22 @@ int Replacement::Prepare() {
     if (file_) {
       tempName_ = temp;
       // Marked until it is complete: not even a killed program leaves it.
-      return MarkForDeletion(file_.get()) ? 0 : LastError();
+      return MarkForDeletion(file_.get()) ? FileResult() : LastError();
     }
     if (GetLastError() != ERROR_FILE_EXISTS) return LastError();
   }
-  return ERROR_FILE_EXISTS;
+  return FileResult::System(ERROR_FILE_EXISTS);
 }
 
-int Replacement::Write(const std::uint8_t* data, std::size_t count) {
+FileResult Replacement::Write(const std::uint8_t* data, std::size_t count) {
   return WriteHandle(file_.get(), data, count);
 }
 
-int Replacement::Sync() { return FlushFileBuffers(file_.get()) ? 0 : LastError(); }
+FileResult Replacement::Sync() {
+  return FlushFileBuffers(file_.get()) ? FileResult() : LastError();
+}
 
-int Replacement::Replace() {
+FileResult Replacement::Replace() {
   // Shown as any other file once it is the export, with what the earlier
   // export had.
   if (!TakeBasics(file_.get(), target_ ? target_.get() : INVALID_HANDLE_VALUE)) return LastError();
@@ -209,19 +210,19 @@ int Replacement::Replace() {
   // cannot take the place of a file that is open.
   target_.reset();
   if (!RenameTo(file_.get(), targetName_, targetExisted_)) {
-    const int error = LastError();
+    const FileResult error = LastError();
     // The earlier export kept its name; the new file goes with its handle.
     MarkForDeletion(file_.get());
     return error;
   }
   tempName_.clear();
   replaced_ = true;
-  return 0;
+  return {};
 }
 
-int Replacement::SyncFolder() {
-  if (!replaced_) return 0;
-  const int error = FlushFileBuffers(file_.get()) ? 0 : LastError();
+FileResult Replacement::SyncFolder() {
+  if (!replaced_) return {};
+  const FileResult error = FlushFileBuffers(file_.get()) ? FileResult() : LastError();
   // The export is let go: others may read it at once.
   file_.reset();
   return error;

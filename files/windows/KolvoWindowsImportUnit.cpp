@@ -1,46 +1,46 @@
 #include "KolvoWindowsImportUnit.h"
-#include "KolvoErrorUnit.h"
 
 #include "KolvoWindowsNameUnit.h"
 #include "KolvoWindowsStreamUnit.h"
 
-int OpenImport(const std::string& path, std::unique_ptr<InputFile>& file) {
+FileResult OpenImport(const std::string& path, std::unique_ptr<InputFile>& file) {
   std::wstring name;
-  if (const int error = SystemName(path, name)) return error;
+  if (const FileResult error = SystemName(path, name)) return error;
   UniqueHandle handle(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle) {
     // Windows opens no folder as a file, and says only that access is denied.
-    if (GetLastError() == ERROR_ACCESS_DENIED && IsFolder(name)) return CodeOf(Cause::kIsFolder);
-    return static_cast<int>(GetLastError());
+    if (GetLastError() == ERROR_ACCESS_DENIED && IsFolder(name)) return Cause::kIsFolder;
+    return FileResult::System(static_cast<int>(GetLastError()));
   }
   switch (GetFileType(handle.get())) {
     case FILE_TYPE_DISK:
       break;
     case FILE_TYPE_CHAR:
-      return CodeOf(Cause::kDevice);
+      return Cause::kDevice;
     default:
-      return CodeOf(Cause::kNotAFile);
+      return Cause::kNotAFile;
   }
   file = std::make_unique<ImportFile>(std::move(handle));
-  return 0;
+  return {};
 }
 
-int ImportFile::Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) {
+FileResult ImportFile::Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) {
   return ReadHandle(handle_.get(), data, capacity, count);
 }
 
-int ImportFile::Size(std::int64_t& size) {
+FileResult ImportFile::Size(std::int64_t& size) {
   LARGE_INTEGER length;
-  if (!GetFileSizeEx(handle_.get(), &length)) return static_cast<int>(GetLastError());
+  if (!GetFileSizeEx(handle_.get(), &length))
+    return FileResult::System(static_cast<int>(GetLastError()));
   size = length.QuadPart - start_;
-  return 0;
+  return {};
 }
 
-int ImportFile::Rewind() {
+FileResult ImportFile::Rewind() {
   LARGE_INTEGER start{};
   start.QuadPart = start_;
   return SetFilePointerEx(handle_.get(), start, nullptr, FILE_BEGIN)
-             ? 0
-             : static_cast<int>(GetLastError());
+             ? FileResult()
+             : FileResult::System(static_cast<int>(GetLastError()));
 }

@@ -4,12 +4,12 @@
 
 #include <cwctype>
 
-#include "KolvoErrorUnit.h"
 #include "KolvoFileUnit.h"
 
 namespace {
 
-int LastError() { return static_cast<int>(GetLastError()); }
+// The system's code of the call that failed last.
+FileResult LastError() { return FileResult::System(static_cast<int>(GetLastError())); }
 
 // Upper case for the ASCII letters, which is all that the device names hold.
 std::wstring AsciiUpper(std::wstring text) {
@@ -21,16 +21,16 @@ std::wstring AsciiUpper(std::wstring text) {
 
 }  // namespace
 
-int Wide(const std::string& text, std::wstring& wide) {
+FileResult Wide(const std::string& text, std::wstring& wide) {
   wide.clear();
-  if (text.empty()) return 0;
+  if (text.empty()) return {};
   const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
                                          static_cast<int>(text.size()), nullptr, 0);
-  if (length == 0) return ERROR_INVALID_NAME;
+  if (length == 0) return FileResult::System(ERROR_INVALID_NAME);
   wide.resize(static_cast<std::size_t>(length));
   MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
                       wide.data(), length);
-  return 0;
+  return {};
 }
 
 std::string Utf8(const std::wstring& wide) {
@@ -43,15 +43,15 @@ std::string Utf8(const std::wstring& wide) {
   return text;
 }
 
-int FullName(const std::wstring& wide, std::wstring& full) {
-  if (wide.empty()) return ERROR_FILE_NOT_FOUND;
+FileResult FullName(const std::wstring& wide, std::wstring& full) {
+  if (wide.empty()) return FileResult::System(ERROR_FILE_NOT_FOUND);
   const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (length == 0) return LastError();
   full.assign(length, L'\0');
   const DWORD written = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
   if (written == 0 || written >= length) return LastError();
   full.resize(written);
-  return 0;
+  return {};
 }
 
 bool IsDeviceName(const std::wstring& path) {
@@ -77,17 +77,17 @@ bool IsFolder(const std::wstring& name) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-int SystemName(const std::string& path, std::wstring& name) {
+FileResult SystemName(const std::string& path, std::wstring& name) {
   std::wstring wide, full;
-  if (const int error = Wide(path, wide)) return error;
+  if (const FileResult error = Wide(path, wide)) return error;
   if (wide.starts_with(L"\\\\.\\") || wide.starts_with(L"//./") || IsDeviceName(wide))
-    return CodeOf(Cause::kDevice);
-  if (const int error = FullName(wide, full)) return error;
-  if (full.starts_with(L"\\\\.\\") || IsDeviceName(full)) return CodeOf(Cause::kDevice);
+    return Cause::kDevice;
+  if (const FileResult error = FullName(wide, full)) return error;
+  if (full.starts_with(L"\\\\.\\") || IsDeviceName(full)) return Cause::kDevice;
   // A colon stands only after a drive letter, or in the \\?\ prefix itself.
   const std::size_t start = full.starts_with(L"\\\\?\\") ? 4 : 0;
   const std::size_t colon = full.find(L':', start + 2);
-  if (colon != std::wstring::npos) return CodeOf(Cause::kColon);
+  if (colon != std::wstring::npos) return Cause::kColon;
   if (full.starts_with(L"\\\\?\\")) {
     name = full;
   } else if (full.starts_with(L"\\\\")) {
@@ -95,5 +95,5 @@ int SystemName(const std::string& path, std::wstring& name) {
   } else {
     name = L"\\\\?\\" + full;
   }
-  return 0;
+  return {};
 }

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "KolvoErrorUnit.h"
+#include "KolvoCauseUnit.h"
 #include "KolvoFileUnit.h"
 #include "KolvoPosixImportUnit.h"
 #include "KolvoPosixPathUnit.h"
@@ -24,25 +24,25 @@ namespace {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  int OpenForReading(const std::string& path, Waiting waiting,
-                     std::unique_ptr<InputFile>& file) override {
+  FileResult OpenForReading(const std::string& path, Waiting waiting,
+                            std::unique_ptr<InputFile>& file) override {
     return OpenImport(path, waiting, file);
   }
 
-  int CreateReplacement(const std::string& path, std::string_view signature,
-                        std::unique_ptr<OutputFile>& file) override {
+  FileResult CreateReplacement(const std::string& path, std::string_view signature,
+                               std::unique_ptr<OutputFile>& file) override {
     return CreateExport(path, signature, file);
   }
 
-  int OpenStandardInput(std::unique_ptr<InputFile>& file) override {
+  FileResult OpenStandardInput(std::unique_ptr<InputFile>& file) override {
     return OpenStandardImport(file);
   }
 
-  int OpenStandardOutput(std::unique_ptr<OutputFile>& file) override {
+  FileResult OpenStandardOutput(std::unique_ptr<OutputFile>& file) override {
     UniqueFd fd(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
-    if (!fd) return errno;
+    if (!fd) return FileResult::System(errno);
     file = std::make_unique<DescriptorStream>(std::move(fd), Waiting::kAsLongAsItTakes);
-    return 0;
+    return {};
   }
 
   bool SameFile(const std::string& first, const std::string& second) override {

@@ -6,25 +6,48 @@
 #include <string>
 #include <string_view>
 
-// The portable causes of failure, with their German words
-// (KolvoErrorUnit.h).
-enum class Cause : int;
+#include "KolvoCauseUnit.h"
 
 // The narrow seam between the stream and the operating system's files. Each
-// system implements it in files of its own (KolvoFilePosix.cpp and the
-// KolvoPosix* units, KolvoFileWindows.cpp and the KolvoWindows* units);
-// everything above it is the same everywhere, and a test can stand in for it
-// to make any single call fail. Names are UTF-8 on Windows and the system's
-// bytes elsewhere.
-//
-// Every call that can fail returns 0 on success or an error code: the
-// system's own, which SystemCause() maps onto the portable causes, or one of
-// the program's own causes (CodeOf). CauseText() gives either German words
-// for the user. The layer throws nothing.
+// system implements it in a folder of its own (posix/: KolvoFilePosix.cpp and
+// the KolvoPosix* units; windows/: KolvoFileWindows.cpp and the KolvoWindows*
+// units); everything above it is the same everywhere, and a test can stand
+// in for it to make any single call fail. Names are UTF-8 on Windows and the
+// system's bytes elsewhere. The layer throws nothing: every call that can
+// fail says how it went in a FileResult.
 
-// The error code that stands for a cause of the program's own. The layer's
-// code speaks of causes by name, and so includes KolvoErrorUnit.h.
-constexpr int CodeOf(Cause cause) { return -static_cast<int>(cause); }
+// What a call of the file layer gave: success, or why it failed, as the
+// system's own error code (errno, GetLastError()) or as a cause of the
+// program's own, never both. In a condition it is true when the call failed:
+// `if (const FileResult error = file.Sync()) return error;`.
+class FileResult {
+ public:
+  // Success.
+  constexpr FileResult() = default;
+  // A cause of the program's own (`return Cause::kDevice;`).
+  constexpr FileResult(Cause cause) : cause_(cause) {}
+  // The system's error code; 0 is success.
+  static constexpr FileResult System(int code) {
+    FileResult result;
+    result.system_ = code;
+    return result;
+  }
+
+  constexpr bool Failed() const { return system_ != 0 || cause_ != Cause{}; }
+  constexpr explicit operator bool() const { return Failed(); }
+  // The system's code, 0 where the cause is the program's own or there is none.
+  constexpr int SystemCode() const { return system_; }
+  // Why it failed, in the portable causes: the program's own, or what the
+  // system's code stands for (SystemCause()).
+  Cause Why() const { return system_ != 0 ? SystemCause(system_) : cause_; }
+
+ private:
+  int system_ = 0;
+  Cause cause_{};  // none: no cause has the value 0
+};
+
+// The German words of why a call failed, without a full stop at the end.
+std::string CauseText(FileResult result);
 
 // A file that a stream reads: an import file, a pipe, standard input.
 class InputFile {
@@ -35,12 +58,12 @@ class InputFile {
   // A file opened for reading that another program writes meanwhile fails
   // with kChanged where its reading ends: at the length it had when it was
   // opened, or earlier where it has become shorter.
-  virtual int Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) = 0;
+  virtual FileResult Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) = 0;
   // The length of the file; -1 for a pipe or a standard stream, whose length
   // is known only at its end.
-  virtual int Size(std::int64_t& size) = 0;
+  virtual FileResult Size(std::int64_t& size) = 0;
   // Back to the first byte; a pipe cannot go back.
-  virtual int Rewind() = 0;
+  virtual FileResult Rewind() = 0;
 };
 
 // A file that a stream writes: a replacement, which takes the place of its
@@ -52,7 +75,7 @@ class OutputFile {
   virtual ~OutputFile() = default;
 
   // Writes all `count` bytes, or fails.
-  virtual int Write(const std::uint8_t* data, std::size_t count) = 0;
+  virtual FileResult Write(const std::uint8_t* data, std::size_t count) = 0;
 
   // A replacement is put in place by these three, in this order. Sync() puts
   // the written bytes on the disk; Replace() puts the file in the place of its
@@ -60,9 +83,9 @@ class OutputFile {
   // complete new one: from then on the save has happened. SyncFolder() makes
   // the new name itself durable; everything it needs was opened before
   // Replace(). A file written in place does nothing in them.
-  virtual int Sync() = 0;
-  virtual int Replace() = 0;
-  virtual int SyncFolder() = 0;
+  virtual FileResult Sync() = 0;
+  virtual FileResult Replace() = 0;
+  virtual FileResult SyncFolder() = 0;
   // Gives up a replacement after a failure: its temporary file goes at once,
   // while the target stays held until the object goes.
   virtual void Discard() = 0;
@@ -89,8 +112,8 @@ class FileSystem {
   // by name is read to its end, like standard input. Refuses what has no
   // bytes of a course export: a folder, a device, a file of the system's own
   // (/proc, /sys), a Windows device name.
-  virtual int OpenForReading(const std::string& path, Waiting waiting,
-                             std::unique_ptr<InputFile>& file) = 0;
+  virtual FileResult OpenForReading(const std::string& path, Waiting waiting,
+                                    std::unique_ptr<InputFile>& file) = 0;
 
   // Prepares a file that will replace `path`, or come into being under that
   // name, when it is put in place. Until then its bytes go to a temporary
@@ -107,16 +130,16 @@ class FileSystem {
   // that are empty or begin as every file saved under this name does, with
   // `signature` (a leftover cut off anywhere in it counts); a user's file
   // that merely looks like one stays.
-  virtual int CreateReplacement(const std::string& path, std::string_view signature,
-                                std::unique_ptr<OutputFile>& file) = 0;
+  virtual FileResult CreateReplacement(const std::string& path, std::string_view signature,
+                                       std::unique_ptr<OutputFile>& file) = 0;
 
   // The process's standard input or output as a file, through a duplicate
   // handle: read or written in place, neither locked nor replaced, and
   // closing it leaves the standard stream open. It may be a pipe; standard
   // input that is an ordinary file has its length from where it stands to
   // its end, and can be rewound to there.
-  virtual int OpenStandardInput(std::unique_ptr<InputFile>& file) = 0;
-  virtual int OpenStandardOutput(std::unique_ptr<OutputFile>& file) = 0;
+  virtual FileResult OpenStandardInput(std::unique_ptr<InputFile>& file) = 0;
+  virtual FileResult OpenStandardOutput(std::unique_ptr<OutputFile>& file) = 0;
 
   // Whether the two names lead to one and the same existing file: the same
   // path, a link, another name of it, another spelling of it on a file
@@ -126,10 +149,6 @@ class FileSystem {
 
 // The system's own files.
 FileSystem& SystemFiles();
-
-// The portable cause of an error code of the system's; kUnknown for a code
-// that none stands for.
-Cause SystemCause(int code);
 
 // The name made absolute, as it appears in messages.
 std::string FullPath(const std::string& path);

@@ -1,5 +1,4 @@
 #include "KolvoPosixImportUnit.h"
-#include "KolvoErrorUnit.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -45,21 +44,21 @@ int SetBlocking(int fd) {
 // A pipe opened without waiting: refused when nobody writes to it. A pipe
 // without a writer reads as ended, one with a writer but no bytes yet would
 // block; the byte that may have come meanwhile is handed back.
-int CheckWriter(int fd, DescriptorStream& stream) {
+FileResult CheckWriter(int fd, DescriptorStream& stream) {
   int waiting = 0;
-  if (ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) return 0;
+  if (ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) return {};
   std::uint8_t byte;
   const ssize_t got = read(fd, &byte, 1);
-  if (got == 0) return CodeOf(Cause::kNoWriter);
-  if (got < 0) return errno == EAGAIN ? 0 : errno;
+  if (got == 0) return Cause::kNoWriter;
+  if (got < 0) return errno == EAGAIN ? FileResult() : FileResult::System(errno);
   stream.PutBack(byte);
-  return 0;
+  return {};
 }
 
 }  // namespace
 
-int OpenImport(const std::string& path, FileSystem::Waiting waiting,
-               std::unique_ptr<InputFile>& file) {
+FileResult OpenImport(const std::string& path, FileSystem::Waiting waiting,
+                      std::unique_ptr<InputFile>& file) {
   // A pipe by name (mkfifo, or bash's <(...) as /dev/fd/63) is read to its
   // end like standard input, neither locked nor measured; a command's open
   // waits for a writer, as any reader of a pipe does. Anything else is
@@ -70,44 +69,44 @@ int OpenImport(const std::string& path, FileSystem::Waiting waiting,
                     stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (wait ? 0 : O_NONBLOCK)));
   if (!fd && errno == ENXIO) fd.reset(OwnSocket(path));
-  if (!fd) return errno;
+  if (!fd) return FileResult::System(errno);
   struct stat info;
-  if (fstat(fd.get(), &info) != 0) return errno;
-  if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (fstat(fd.get(), &info) != 0) return FileResult::System(errno);
+  if (S_ISDIR(info.st_mode)) return FileResult::System(EISDIR);
   if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
     const int raw = fd.get();
     if (waiting == FileSystem::Waiting::kAsLongAsItTakes) {
-      if (const int error = SetBlocking(raw)) return error;
+      if (const int error = SetBlocking(raw)) return FileResult::System(error);
     }
     auto stream = std::make_unique<DescriptorStream>(std::move(fd), waiting);
     if (waiting == FileSystem::Waiting::kNever && S_ISFIFO(info.st_mode)) {
-      if (const int error = CheckWriter(raw, *stream)) return error;
+      if (const FileResult error = CheckWriter(raw, *stream)) return error;
     }
     file = std::move(stream);
-    return 0;
+    return {};
   }
-  if (!S_ISREG(info.st_mode) || SystemsOwn(fd.get())) return CodeOf(Cause::kNotAFile);
+  if (!S_ISREG(info.st_mode) || SystemsOwn(fd.get())) return Cause::kNotAFile;
   if (info.st_size == 0) {
     // Some files of the system's own elsewhere say they are empty, yet have
     // bytes: their length is not known before they are read.
     std::uint8_t byte;
     const ssize_t got = read(fd.get(), &byte, 1);
-    if (got < 0) return errno;
-    if (got > 0) return CodeOf(Cause::kNotAFile);
+    if (got < 0) return FileResult::System(errno);
+    if (got > 0) return Cause::kNotAFile;
   }
   // Readers share it; this program's writers, which lock it exclusively to
   // replace it, are kept out while it is read.
-  if (flock(fd.get(), LOCK_SH | LOCK_NB) != 0) return errno;
-  if (const int error = SetBlocking(fd.get())) return error;
+  if (flock(fd.get(), LOCK_SH | LOCK_NB) != 0) return FileResult::System(errno);
+  if (const int error = SetBlocking(fd.get())) return FileResult::System(error);
   file = std::make_unique<ImportFile>(std::move(fd), info);
-  return 0;
+  return {};
 }
 
-int OpenStandardImport(std::unique_ptr<InputFile>& file) {
+FileResult OpenStandardImport(std::unique_ptr<InputFile>& file) {
   UniqueFd fd(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
-  if (!fd) return errno;
+  if (!fd) return FileResult::System(errno);
   struct stat info;
-  if (fstat(fd.get(), &info) != 0) return errno;
+  if (fstat(fd.get(), &info) != 0) return FileResult::System(errno);
   // A file redirected to standard input is the same file as when it is
   // given by its name: its length is known, and its encoding is judged by
   // all of it. A file of the system's own says nothing true of its length.
@@ -115,39 +114,39 @@ int OpenStandardImport(std::unique_ptr<InputFile>& file) {
     const off_t start = lseek(fd.get(), 0, SEEK_CUR);
     if (start >= 0 && start <= info.st_size) {
       file = std::make_unique<ImportFile>(std::move(fd), info, start);
-      return 0;
+      return {};
     }
   }
   file = std::make_unique<DescriptorStream>(std::move(fd), FileSystem::Waiting::kAsLongAsItTakes);
-  return 0;
+  return {};
 }
 
-int ImportFile::Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) {
+FileResult ImportFile::Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) {
   ssize_t got;
   do {
     got = read(fd_.get(), data, capacity);
   } while (got < 0 && errno == EINTR);
-  if (got < 0) return errno;
+  if (got < 0) return FileResult::System(errno);
   count = static_cast<std::size_t>(got);
   const std::int64_t length = opened_.st_size - start_;
   const bool atEnd = count == 0 && read_ < length;
   read_ += got;
   if (atEnd || (count > 0 && read_ >= length)) {
     struct stat now;
-    if (fstat(fd_.get(), &now) != 0) return errno;
+    if (fstat(fd_.get(), &now) != 0) return FileResult::System(errno);
     if (atEnd || now.st_size != opened_.st_size || now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
         now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec)
-      return CodeOf(Cause::kChanged);
+      return Cause::kChanged;
   }
-  return 0;
+  return {};
 }
 
-int ImportFile::Size(std::int64_t& size) {
+FileResult ImportFile::Size(std::int64_t& size) {
   size = opened_.st_size - start_;
-  return 0;
+  return {};
 }
 
-int ImportFile::Rewind() {
+FileResult ImportFile::Rewind() {
   read_ = 0;
-  return lseek(fd_.get(), start_, SEEK_SET) < 0 ? errno : 0;
+  return lseek(fd_.get(), start_, SEEK_SET) < 0 ? FileResult::System(errno) : FileResult();
 }

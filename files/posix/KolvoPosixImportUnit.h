@@ -11,14 +11,14 @@
 // Opens an import file for FileSystem::OpenForReading (KolvoFileUnit.h): an
 // ordinary file held under a shared lock (ImportFile), or a pipe read in
 // place (DescriptorStream).
-int OpenImport(const std::string& path, FileSystem::Waiting waiting,
-               std::unique_ptr<InputFile>& file);
+FileResult OpenImport(const std::string& path, FileSystem::Waiting waiting,
+                      std::unique_ptr<InputFile>& file);
 
 // Standard input for FileSystem::OpenStandardInput: an ordinary file
 // redirected to it is read as an ImportFile from where standard input stands
 // (without a lock: the shell opened it, not the program), anything else in
 // place.
-int OpenStandardImport(std::unique_ptr<InputFile>& file);
+FileResult OpenStandardImport(std::unique_ptr<InputFile>& file);
 
 // An ordinary import file. Other readers may read it too, while this program
 // keeps its own writers away with a shared lock (a save of this program that
@@ -32,11 +32,11 @@ class ImportFile final : public InputFile {
   ImportFile(UniqueFd fd, const struct stat& opened, off_t start = 0)
       : fd_(std::move(fd)), opened_(opened), start_(start) {}
 
-  int Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override;
+  FileResult Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override;
   // The length it had when it was opened, from its start on, where reading
   // ends.
-  int Size(std::int64_t& size) override;
-  int Rewind() override;
+  FileResult Size(std::int64_t& size) override;
+  FileResult Rewind() override;
 
  private:
   UniqueFd fd_;

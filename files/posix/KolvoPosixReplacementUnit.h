@@ -12,8 +12,8 @@
 // Prepares the export for FileSystem::CreateReplacement (KolvoFileUnit.h): a
 // Replacement of an ordinary file, or a device or pipe written in place
 // (DescriptorStream).
-int CreateExport(const std::string& path, std::string_view signature,
-                 std::unique_ptr<OutputFile>& file);
+FileResult CreateExport(const std::string& path, std::string_view signature,
+                        std::unique_ptr<OutputFile>& file);
 
 // A new file that takes the place of a target in a folder only when it is
 // complete and on disk. The folder and the existing target are held until
@@ -35,20 +35,20 @@ class Replacement final : public OutputFile {
   // Makes the new file, with the target's owner, mode and attributes where
   // the file system holds them, locks the target, and opens what the folder's
   // sync needs.
-  int Prepare();
+  FileResult Prepare();
 
-  int Write(const std::uint8_t* data, std::size_t count) override;
-  int Sync() override;
-  int Replace() override;
-  int SyncFolder() override;
+  FileResult Write(const std::uint8_t* data, std::size_t count) override;
+  FileResult Sync() override;
+  FileResult Replace() override;
+  FileResult SyncFolder() override;
   void Discard() override;
 
  private:
   // The temporary file beside the target, named, locked and remembered for
   // the signal handlers.
-  int CreateNamed();
+  FileResult CreateNamed();
   // Gives the file without a name a temporary name, remembered likewise.
-  int LinkNamed();
+  FileResult LinkNamed();
   // A write that failed with a cause that is not the true one.
   int TrueCause(int error) const;
 

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <string>
+
+// Why a call of the file layer failed, whatever the system: each system's
+// part maps its codes onto these (SystemCause()), and the program adds its
+// own. Every cause has German words (CauseText), which the messages of the
+// file errors (KolvoErrorUnit.h) end with.
+enum class Cause : int {
+  // 0 stands for no cause at all (FileResult).
+  kUnknown = 1,  // a code that no cause here stands for; its words give the number
+  // The system's.
+  kFileNotFound,
+  kPathNotFound,
+  kAccessDenied,
+  kInUse,
+  kIsFolder,
+  kDiskFull,
+  kQuotaExceeded,
+  kTooLarge,
+  kReadOnly,
+  kNameTooLong,
+  kInvalidName,
+  kBadCharacters,
+  kTooManyLinks,
+  kIoError,
+  kTooManyOpen,
+  kNoMemory,
+  kNotReady,
+  kDeviceNotReady,
+  kNoDevice,
+  kOtherDrive,
+  kSystemBusy,
+  kRunningProgram,
+  kNotOpen,
+  kPipeEnded,
+  kSequentialOnly,
+  kInterrupted,
+  kExists,
+  kFolderNotEmpty,
+  kTooManyHardLinks,
+  kNotPossible,
+  kNotSupported,
+  kNoLock,
+  kNoMedium,
+  kUnknownMedium,
+  kCorrupt,
+  kStaleNetwork,
+  kNetworkTimeout,
+  kNetworkLost,
+  kCancelled,
+  kNoKey,
+  kCannotReplace,
+  kInvalidFolderName,
+  kCannotCreate,
+  kVirus,
+  // The program's own.
+  kNotAFile,    // the name is no ordinary file: a folder, a device, a file of the system's own
+  kDevice,      // a Windows device name (NUL, CON, COM1 ...), which no file can have
+  kSameFile,    // the export would replace the import
+  kChanged,     // the file was written to while it was read
+  kNoWriter,    // a pipe that nobody writes to
+  kPipeSilent,  // a pipe whose writer sends nothing
+  kColon,       // a colon past the drive, which Windows takes for a stream of a file
+};
+
+// The portable cause of an error code of the system's; kUnknown for a code
+// that none stands for. Each system's part of the file layer defines it.
+Cause SystemCause(int code);
+
+// The German words of a cause, without a full stop at the end; for kUnknown,
+// words that say so, with `code`, the system's number.
+std::string CauseText(Cause cause, int code = 0);
