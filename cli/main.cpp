@@ -110,37 +110,36 @@ int WrongArguments(const std::string& why) {
 }
 
 // The converter's work, from its arguments to its exit code.
-int Run(const std::vector<std::string>& argumente) {
+int Run(const std::vector<std::string>& arguments) {
   bool umlaute = true;
   bool hinweise = false;
-  bool nurNamen = false;
-  std::string namen[2];
-  int anzahlNamen = 0;
-  for (const std::string& argument : argumente) {
-    if (!nurNamen && argument == "--help") {
+  bool onlyNames = false;
+  std::string names[2];
+  int nameCount = 0;
+  for (const std::string& argument : arguments) {
+    if (!onlyNames && argument == "--help") {
       return Answer(kUsage);
-    } else if (!nurNamen && argument == "--version") {
+    } else if (!onlyNames && argument == "--version") {
       return Answer("kolvo-wandeln " KOLVO_VERSION "\n");
-    } else if (!nurNamen && argument == "--ohne-umlaute") {
+    } else if (!onlyNames && argument == "--ohne-umlaute") {
       umlaute = false;
-    } else if (!nurNamen && argument == "--hinweise") {
+    } else if (!onlyNames && argument == "--hinweise") {
       hinweise = true;
-    } else if (!nurNamen && argument == "--") {
-      nurNamen = true;
-    } else if (!nurNamen && argument.size() > 1 && argument[0] == '-') {
+    } else if (!onlyNames && argument == "--") {
+      onlyNames = true;
+    } else if (!onlyNames && argument.size() > 1 && argument[0] == '-') {
       return WrongArguments("unbekannte Option " + argument);
     } else if (argument.empty()) {
       return WrongArguments("leerer Dateiname");
-    } else if (anzahlNamen < 2) {
-      namen[anzahlNamen++] = argument;
+    } else if (nameCount < 2) {
+      names[nameCount++] = argument;
     } else {
       return WrongArguments("zu viele Dateinamen");
     }
   }
-  if (anzahlNamen < 2)
-    return WrongArguments(anzahlNamen == 0 ? "Import- und Exportdatei fehlen"
-                                           : "Exportdatei fehlt");
-  return Convert(namen[0], namen[1], umlaute, hinweise);
+  if (nameCount < 2)
+    return WrongArguments(nameCount == 0 ? "Import- und Exportdatei fehlen" : "Exportdatei fehlt");
+  return Convert(names[0], names[1], umlaute, hinweise);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -58,6 +59,8 @@ class GrowingBytes {
   char* data() { return data_; }
   const char* data() const { return data_; }
   std::size_t size() const { return size_; }
+  // Bytes that may follow the end without a new Room().
+  std::size_t room() const { return capacity_ - size_; }
 
   // Makes room for `more` bytes after the end and returns where they go;
   // std::bad_alloc when there is no memory for them.
@@ -66,7 +69,10 @@ class GrowingBytes {
     return data_ + size_;
   }
   // The bytes now end at `end`, within the room made.
-  void SetEnd(const char* end) { size_ = static_cast<std::size_t>(end - data_); }
+  void SetEnd(const char* end) {
+    assert(end >= data_ && end <= data_ + capacity_);
+    size_ = static_cast<std::size_t>(end - data_);
+  }
   // Keeps the first `size` bytes.
   void Shorten(std::size_t size) { size_ = size; }
   // Gives back what a block that grew beyond `keep` bytes holds beyond

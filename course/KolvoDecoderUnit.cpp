@@ -227,6 +227,8 @@ ImportDecoder::Encoding ImportDecoder::Verdict(bool atEnd) {
 }
 
 ImportDecoder::Piece ImportDecoder::DecodeUtf8(std::string_view& bytes) {
+  // A character completed from the last piece is one byte more than this
+  // piece's bytes.
   out_.Room(bytes.size() + 1);
   if (pendingCount_ > 0) {
     const Problem problem = CompletePending(bytes);
@@ -240,6 +242,8 @@ ImportDecoder::Piece ImportDecoder::DecodeUtf8(std::string_view& bytes) {
   char* const base = out_.data();
   char* into = base + out_.size();
   Problem problem = Problem::kNone;
+  // Every byte left decodes to at most one: the room made above holds them.
+  assert(out_.room() >= bytes.size());
   while (p != end) {
     if (*p < 0x80) {
       *into++ = static_cast<char>(*p++);

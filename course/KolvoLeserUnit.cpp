@@ -13,26 +13,26 @@ class ListBuilder final : public ImportParser::Events {
  public:
   ListBuilder(TKursListe& list, ImportReceiver& receiver) : list_(list), receiver_(receiver) {}
 
-  void CourseOpened() override {
+  void KursGeoeffnet() override {
     course_ = &list_.emplace_back();
     receiver_.KursAnzahl(static_cast<std::int64_t>(list_.size()));
   }
-  void CourseComplete(const ImportParser::Course& course) override {
-    course_->SetKurs(course.key, course.texts);
-    course_->SetMehrfach(course.repeated);
-    course_->SetImportZeile(course.line);
+  void KursFertig(const ImportParser::Kurs& kurs) override {
+    course_->SetKurs(kurs.Schluessel, kurs.Texte);
+    course_->SetMehrfach(kurs.Mehrfach);
+    course_->SetImportZeile(kurs.ImportZeile);
   }
 
   // Reading stopped half-way: the open course keeps the texts read so far.
   // Called while the failure travels on, so it must not fail itself: with no
   // memory left for the texts, the course keeps none.
   void Abort(ImportParser& parser) noexcept {
-    ImportParser::Course course{};
-    if (!parser.Abandon(course)) return;
-    course_->SetMehrfach(course.repeated);
-    course_->SetImportZeile(course.line);
+    ImportParser::Kurs kurs{};
+    if (!parser.Abandon(kurs)) return;
+    course_->SetMehrfach(kurs.Mehrfach);
+    course_->SetImportZeile(kurs.ImportZeile);
     try {
-      course_->SetKurs(course.key, course.texts);
+      course_->SetKurs(kurs.Schluessel, kurs.Texte);
     } catch (const std::bad_alloc&) {
     }
   }

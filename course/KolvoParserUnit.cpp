@@ -64,7 +64,7 @@ void ImportParser::Finish(const Table& table) {
   CompleteCourse();
 }
 
-bool ImportParser::Abandon(Course& course) {
+bool ImportParser::Abandon(Kurs& kurs) {
   if (!courseOpen_) return false;
   courseOpen_ = false;
   // Only the decoder's placeholders stand for another character: in text it
@@ -79,11 +79,11 @@ bool ImportParser::Abandon(Course& course) {
   placeholders(key_.bytes, key_.courseUnmappable);
   // A key that differs completes the course before it replaces the course's
   // key, so an open course's key is whole.
-  course = Current();
+  kurs = Current();
   return true;
 }
 
-ImportParser::Course ImportParser::Current() const {
+ImportParser::Kurs ImportParser::Current() const {
   return {std::string_view(key_.bytes.data(), key_.bytes.size()), kept_.Texts(), repeated_,
           courseLine_};
 }
@@ -227,7 +227,7 @@ void ImportParser::KeyEnd() {
   courseOpen_ = true;
   repeated_ = false;
   courseLine_ = recordsEnded_ + 1;
-  events_.CourseOpened();
+  events_.KursGeoeffnet();
   state_ = State::kUnused;
 }
 
@@ -240,10 +240,10 @@ void ImportParser::KeyDiffers(std::size_t equal) {
 
 void ImportParser::CompleteCourse() {
   if (!courseOpen_) return;
-  const Course course = Current();
-  CheckLine(course.texts);
+  const Kurs kurs = Current();
+  CheckLine(kurs.Texte);
   courseOpen_ = false;
-  events_.CourseComplete(course);
+  events_.KursFertig(kurs);
   kept_.Clear();
 }
 

@@ -36,23 +36,23 @@ class ImportParser {
  public:
   using Table = ByteTable;
 
-  // A course as its records gave it. The views stay valid until the event
-  // that gives it returns.
-  struct Course {
-    std::string_view key;  // field 1 of its records
-    TKursTexte texts;      // fields 3 to 10 of its first record
-    bool repeated;         // records right after its first repeated its key
-    std::int64_t line;     // the line of its first record, counted from 1
+  // A course as its records gave it; TKurs stores one. The views stay valid
+  // until the event that gives it returns.
+  struct Kurs {
+    std::string_view Schluessel;  // field 1 of its records
+    TKursTexte Texte;             // fields 3 to 10 of its first record
+    bool Mehrfach;                // records right after its first repeated its key
+    std::int64_t ImportZeile;     // the line of its first record, counted from 1
   };
 
   class Events {
    public:
     // The key that ended right now differs from the current course's (or
     // there is none yet): a new course begins, still without texts.
-    virtual void CourseOpened() = 0;
+    virtual void KursGeoeffnet() = 0;
     // The current course gets no more records: a key that differs has begun,
     // or the file ended.
-    virtual void CourseComplete(const Course& course) = 0;
+    virtual void KursFertig(const Kurs& kurs) = 0;
 
    protected:
     ~Events() = default;
@@ -81,12 +81,12 @@ class ImportParser {
   void Finish(const Table& table);
 
   // Reading stops half-way on a failure. Whether a course was open; if so,
-  // `course` becomes what its records gave so far: the texts of its first
+  // `kurs` becomes what its records gave so far: the texts of its first
   // record that a separator ended, and whether a record repeated its key. A
   // character that the export cannot hold stands there as "?", as Windows
   // writes one that a code page lacks; every other byte is the file's. The
   // parser takes no more bytes.
-  bool Abandon(Course& course);
+  bool Abandon(Kurs& kurs);
 
  private:
   using Byte = std::uint8_t;
@@ -160,7 +160,7 @@ class ImportParser {
   // export cannot.
   void CheckLine(const TKursTexte& texts) const;
   // The course open now; its key is what key_ holds.
-  Course Current() const;
+  Kurs Current() const;
 
   Events& events_;
   const std::string fileName_;

@@ -13,13 +13,13 @@ class CourseCollector final : public ImportParser::Events {
   CourseCollector(CourseBatches& batches, const HinweisEmpfaenger& hints)
       : batches_(batches), hints_(hints) {}
 
-  void CourseOpened() override { ++count_; }
-  void CourseComplete(const ImportParser::Course& course) override {
+  void KursGeoeffnet() override { ++count_; }
+  void KursFertig(const ImportParser::Kurs& kurs) override {
     if (hints_) {
-      for (const THinweis& hint : Hinweise(course.texts, course.repeated))
-        hints_(course.line, course.key, hint);
+      for (const THinweis& hint : Hinweise(kurs.Texte, kurs.Mehrfach))
+        hints_(kurs.ImportZeile, kurs.Schluessel, hint);
     }
-    batches_.Put(course.texts, course.repeated);
+    batches_.Put(kurs.Texte, kurs.Mehrfach);
   }
 
   std::int64_t Count() const { return count_; }

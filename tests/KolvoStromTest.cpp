@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "KolvoDecoderUnit.h"
 #include "KolvoFileUnit.h"
 #include "KolvoLeserUnit.h"
 #include "KolvoSchreiberUnit.h"
@@ -416,7 +417,7 @@ TEST(KurseStroemen, ACharacterTheExportCannotHoldIsRefusedOnlyWhereTheLineHoldsI
             EXPECT_EQ(ergebnis.fehler, "");
             EXPECT_EQ(ergebnis.kurse, fall.kurse);
             // What stands for the character in the texts never reaches a line.
-            EXPECT_EQ(ergebnis.bytes.find('\x81'), std::string::npos);
+            EXPECT_EQ(ergebnis.bytes.find(ImportDecoder::kPlaceholder), std::string::npos);
           } else {
             EXPECT_EQ(ergebnis.fehler, "Die Datei " + FullPath(dir / "import.txt") + fall.meldung);
           }

@@ -760,7 +760,7 @@ double Contrast(const QColor& a, const QColor& b) {
 
 // The marked cells and the line under the table keep a contrast of 4.5:1 at
 // least on a light, a dark and a high-contrast palette; a screenshot of each.
-TEST_F(KolvoWindow, MarksAndTheHintLineReadOnEveryPalette) {
+TEST_F(KolvoWindow, MarksAndTheHinweisZeileReadOnEveryPalette) {
   WriteFile(dir / "kurse.txt", "K1\t\t123\t\tMüllerschön\t\tDeutsch\t\t10abc\r");
   Open(dir.path(), "kurse.txt");
   Convert();

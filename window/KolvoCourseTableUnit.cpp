@@ -87,7 +87,9 @@ bool CourseTableModel::Marked(int row, int column) const {
 }
 
 QVariant CourseTableModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || list_ == nullptr) return QVariant();
+  if (!index.isValid() || list_ == nullptr || index.row() >= rowCount() ||
+      index.column() >= kColumns)
+    return QVariant();
   const TKurs& kurs = (*list_)[static_cast<std::size_t>(index.row())];
   const int column = index.column();
   switch (role) {
@@ -103,13 +105,13 @@ QVariant CourseTableModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole:
       if (!Marked(index.row(), column)) return QVariant();
-      return "Hinweis: " + HintText(index.row(), column);
+      return "Hinweis: " + HinweisText(index.row(), column);
     default:
       return QVariant();
   }
 }
 
-QString CourseTableModel::HintText(int row, int column) const {
+QString CourseTableModel::HinweisText(int row, int column) const {
   const TKurs& kurs = (*list_)[static_cast<std::size_t>(row)];
   for (const THinweis& hinweis : Hinweise(kurs.Texte(), kurs.Mehrfach())) {
     if (hinweis.Spalte == ExportColumn(column)) return QString::fromStdString(hinweis.Text);
@@ -117,7 +119,7 @@ QString CourseTableModel::HintText(int row, int column) const {
   return QString();
 }
 
-QString CourseTableModel::HintLine(const QModelIndex& cell) const {
+QString CourseTableModel::HinweisZeile(const QModelIndex& cell) const {
   if (!cell.isValid() || list_ == nullptr || !Marked(cell.row(), cell.column())) return QString();
   // Counted when asked: a few instructions a course, where a count kept for
   // every course would take memory for each.
@@ -130,10 +132,10 @@ QString CourseTableModel::HintLine(const QModelIndex& cell) const {
   return QString("Hinweis %1 von %2: %3")
       .arg(number)
       .arg(hints_)
-      .arg(HintText(cell.row(), cell.column()));
+      .arg(HinweisText(cell.row(), cell.column()));
 }
 
-QString CourseTableModel::AllHints() const {
+QString CourseTableModel::AlleHinweise() const {
   QString text;
   if (list_ == nullptr) return text;
   for (std::size_t row = 0; row < list_->size(); ++row) {
@@ -183,7 +185,7 @@ QVariant CourseTableModel::headerData(int section, Qt::Orientation orientation, 
   return QString::fromUtf8(SpaltenName(ExportColumn(section)));
 }
 
-QModelIndex CourseTableModel::NextHint(const QModelIndex& from, bool backwards) const {
+QModelIndex CourseTableModel::NaechsterHinweis(const QModelIndex& from, bool backwards) const {
   const long long cells = static_cast<long long>(marks_.size()) * kColumns;
   if (hints_ == 0 || cells == 0) return QModelIndex();
   long long at = from.isValid() ? static_cast<long long>(from.row()) * kColumns + from.column()

@@ -33,14 +33,14 @@ class CourseTableModel : public QAbstractTableModel {
   void Clear();
 
   // The number of marked cells.
-  std::int64_t Hints() const { return hints_; }
+  std::int64_t HinweisAnzahl() const { return hints_; }
   // The hint of `cell` in words, with its number among all of them in
   // reading order, as the line under the table shows it ("Hinweis 3 von 41:
   // Lehrer „Müller“ wird zu „MüLL“: ..."); empty for a cell without one.
-  QString HintLine(const QModelIndex& cell) const;
+  QString HinweisZeile(const QModelIndex& cell) const;
   // Every hint of the list, a line each, as kolvo-wandeln --hinweise prints
   // them: the import's line, the course's key, the hint.
-  QString AllHints() const;
+  QString AlleHinweise() const;
   // The cells as a spreadsheet takes them: the names of their columns, then
   // a line for each of their rows, the values separated by tabs; a cell
   // within that holds no selected one stays empty.
@@ -54,7 +54,7 @@ class CourseTableModel : public QAbstractTableModel {
   // The next marked cell after `from` in reading order (before it with
   // `backwards`), from the start again after the end; invalid when there is
   // none.
-  QModelIndex NextHint(const QModelIndex& from, bool backwards = false) const;
+  QModelIndex NaechsterHinweis(const QModelIndex& from, bool backwards = false) const;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -64,7 +64,7 @@ class CourseTableModel : public QAbstractTableModel {
  private:
   bool Marked(int row, int column) const;
   // The hint of a marked cell in words.
-  QString HintText(int row, int column) const;
+  QString HinweisText(int row, int column) const;
 
   const TKursListe* list_ = nullptr;
   std::vector<std::uint8_t> marks_;  // for each course, the columns with a hint (HinweisSpalten)

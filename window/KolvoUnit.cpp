@@ -26,7 +26,7 @@
 namespace {
 
 // The keys of "Hinweise kopieren": Ctrl+C with Shift, for more than the cells.
-const QKeySequence kCopyHints(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+const QKeySequence kHinweiseKopieren(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
 
 // A progress bar holds an int; a maximum of 0 shows an empty bar, not Qt's
 // busy animation.
@@ -150,17 +150,17 @@ TKolvoForm::TKolvoForm(QWidget* parent)
   // The hint line stands on the panel's colour, as a button's text does.
   ui.HinweisText->setForegroundRole(QPalette::ButtonText);
   connect(ui.KursTabelle->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          &TKolvoForm::ShowHintLine);
+          &TKolvoForm::ZeigeHinweis);
   ui.KursTabelle->installEventFilter(this);
   auto* copyCells = new QAction("Kopieren", ui.KursTabelle);
   copyCells->setShortcut(QKeySequence::Copy);
   copyCells->setShortcutContext(Qt::WidgetShortcut);
   connect(copyCells, &QAction::triggered, this, &TKolvoForm::CopyCells);
-  auto* copyHints = new QAction("Hinweise kopieren", ui.KursTabelle);
-  copyHints->setShortcut(kCopyHints);
-  copyHints->setShortcutContext(Qt::WindowShortcut);
-  connect(copyHints, &QAction::triggered, this, &TKolvoForm::CopyHints);
-  ui.KursTabelle->addActions({copyCells, copyHints});
+  auto* copyHinweise = new QAction("Hinweise kopieren", ui.KursTabelle);
+  copyHinweise->setShortcut(kHinweiseKopieren);
+  copyHinweise->setShortcutContext(Qt::WindowShortcut);
+  connect(copyHinweise, &QAction::triggered, this, &TKolvoForm::HinweiseKopieren);
+  ui.KursTabelle->addActions({copyCells, copyHinweise});
   help_ = new KolvoHelpWindow(this);
 
   connect(ui.OeffnenButton, &QPushButton::clicked, this, &TKolvoForm::OeffnenButtonClick);
@@ -256,7 +256,7 @@ void TKolvoForm::keyPressEvent(QKeyEvent* event) {
   // Whatever control has the focus, F8 and F1 come here unless the control
   // takes them, which none does.
   if (event->key() == Qt::Key_F8) {
-    GoToHint(event->modifiers() & Qt::ShiftModifier);
+    ZumHinweis(event->modifiers() & Qt::ShiftModifier);
     return;
   }
   if (event->key() == Qt::Key_F1) {
@@ -264,8 +264,8 @@ void TKolvoForm::keyPressEvent(QKeyEvent* event) {
     return;
   }
   // Where the shortcut of "Hinweise kopieren" did not take it first.
-  if (QKeySequence(event->keyCombination()) == kCopyHints) {
-    CopyHints();
+  if (QKeySequence(event->keyCombination()) == kHinweiseKopieren) {
+    HinweiseKopieren();
     return;
   }
   QWidget::keyPressEvent(event);
@@ -338,7 +338,7 @@ void TKolvoForm::DateiLesen(const std::string& name) {
   // The counts belong to the file about to be read, even when it holds no course.
   ui.WandMaxFeld->setText("0");
   ui.ExpMaxFeld->setText("0");
-  anzahl_ = 0;
+  courseCount_ = 0;
 
   ClearCourses();  // before the list they show goes
   // The new list has no lines until it is converted, also when reading
@@ -414,7 +414,7 @@ void TKolvoForm::FitColumns() {
 void TKolvoForm::ShowCourses() {
   courses_->Show(&KursListe);
   const auto anzahl = static_cast<std::int64_t>(KursListe.size());
-  const std::int64_t hinweise = courses_->Hints();
+  const std::int64_t hinweise = courses_->HinweisAnzahl();
   ui.HinweisFeld->setText(QString("%1 %2, %3 %4")
                               .arg(anzahl)
                               .arg(anzahl == 1 ? "Kurs" : "Kurse")
@@ -425,11 +425,11 @@ void TKolvoForm::ShowCourses() {
 void TKolvoForm::ClearCourses() {
   courses_->Clear();
   ui.HinweisFeld->setText(noCourses_);
-  ShowHintLine(QModelIndex());
+  ZeigeHinweis(QModelIndex());
 }
 
-void TKolvoForm::ShowHintLine(const QModelIndex& cell) {
-  const QString line = courses_->HintLine(cell);
+void TKolvoForm::ZeigeHinweis(const QModelIndex& cell) {
+  const QString line = courses_->HinweisZeile(cell);
   if (ui.HinweisText->text() == line) return;
   ui.HinweisText->setText(line);
   QAccessibleEvent changed(ui.HinweisText, QAccessible::NameChanged);
@@ -441,13 +441,13 @@ void TKolvoForm::CopyCells() {
   if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
 }
 
-void TKolvoForm::CopyHints() {
-  const QString text = courses_->AllHints();
+void TKolvoForm::HinweiseKopieren() {
+  const QString text = courses_->AlleHinweise();
   if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
 }
 
-void TKolvoForm::GoToHint(bool backwards) {
-  const QModelIndex hint = courses_->NextHint(ui.KursTabelle->currentIndex(), backwards);
+void TKolvoForm::ZumHinweis(bool backwards) {
+  const QModelIndex hint = courses_->NaechsterHinweis(ui.KursTabelle->currentIndex(), backwards);
   if (!hint.isValid()) return;
   ui.KursTabelle->setFocus();
   ui.KursTabelle->setCurrentIndex(hint);
@@ -487,13 +487,13 @@ void TKolvoForm::ImportFortschritt(std::int64_t position) {
 void TKolvoForm::ImportBeginn() { repaint(); }
 
 void TKolvoForm::KursAnzahl(std::int64_t anzahl) {
-  anzahl_ = anzahl;
+  courseCount_ = anzahl;
   // Even the clock is read only for every 64th course.
   if (anzahl % 64 == 1 && frame_.Due()) ShowCount();
 }
 
 void TKolvoForm::ShowCount() {
-  const QString text = QString::number(anzahl_);
+  const QString text = QString::number(courseCount_);
   Show(ui.WandMaxFeld, text);
   Show(ui.ExpMaxFeld, text);
 }

@@ -100,13 +100,13 @@ class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceive
   void ShowCourses();
   void ClearCourses();
   // Selects the next cell with a hint (the one before with `backwards`).
-  void GoToHint(bool backwards);
+  void ZumHinweis(bool backwards);
   // Shows the hint of the cell with the focus in the line under the table,
   // and tells a screen reader.
-  void ShowHintLine(const QModelIndex& cell);
+  void ZeigeHinweis(const QModelIndex& cell);
   // The selected cells, or every hint, to the clipboard as text.
   void CopyCells();
-  void CopyHints();
+  void HinweiseKopieren();
 
   Ui::KolvoForm ui;            // the controls of the Designer form, under their names there
   CourseTableModel* courses_;  // the table's rows: KursListe
@@ -121,6 +121,6 @@ class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceive
   FrameClock frame_;
   // The last reports, shown at the latest when their step ends.
   std::int64_t importKilobytes_ = 0;
-  std::int64_t anzahl_ = 0;
+  std::int64_t courseCount_ = 0;
   std::int64_t exportIndex_ = 0;
 };

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <vector>
 
 #include "KolvoFileUnit.h"
 
@@ -25,27 +24,29 @@ struct Pending {
 Pending pending;
 static_assert(std::atomic<bool>::is_always_lock_free, "a handler may only touch lock-free atomics");
 
-// Every signal whose default ends the program and that a program may catch;
-// SIGPIPE and SIGXFSZ are left out, since the program ignores them and lets
-// the write fail instead.
-std::vector<int> EndingSignals() {
-  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
-                              SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGALRM,
-                              SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS};
+// Calls `each` with every signal whose default ends the program and that a
+// program may catch; SIGPIPE and SIGXFSZ are left out, since the program
+// ignores them and lets the write fail instead. Without a list to hold them,
+// so that SignalsHeld, which a destructor's path takes, allocates nothing.
+template <typename Each>
+void ForEachEndingSignal(Each each) {
+  for (const int signal :
+       {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
+        SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGSYS})
+    each(signal);
 #ifdef SIGSTKFLT
-  signals.push_back(SIGSTKFLT);
+  each(SIGSTKFLT);
 #endif
 #ifdef SIGPWR
-  signals.push_back(SIGPWR);
+  each(SIGPWR);
 #endif
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
-  return signals;
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
 }
 
 sigset_t EndingSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signal : EndingSignals()) sigaddset(&set, signal);
+  ForEachEndingSignal([&set](int signal) { sigaddset(&set, signal); });
   return set;
 }
 
@@ -84,11 +85,11 @@ void InstallSignalHandlers() {
   handler.sa_handler = RemoveTemporaryAndEnd;
   // While one handler runs, no other comes between.
   handler.sa_mask = EndingSet();
-  for (const int signal : EndingSignals()) {
+  ForEachEndingSignal([&handler](int signal) {
     struct sigaction given;
-    if (sigaction(signal, nullptr, &given) != 0 || given.sa_handler != SIG_DFL) continue;
+    if (sigaction(signal, nullptr, &given) != 0 || given.sa_handler != SIG_DFL) return;
     sigaction(signal, &handler, nullptr);
-  }
+  });
 }
 
 SignalsHeld::SignalsHeld() {

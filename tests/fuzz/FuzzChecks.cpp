@@ -1,5 +1,7 @@
 #include "FuzzChecks.h"
 
+#include "KolvoDecoderUnit.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -204,17 +206,16 @@ Decoded Decode(const std::string& bytes, bool umlaute) {
 bool LineHoldsUnmappable(const std::vector<std::u32string>& fields, bool repeated) {
   std::string texts[8];
   TKursTexte views;
-  constexpr char kStandIn = '\x81';  // no character of Windows-1252
   for (std::size_t i = 0; i < 8; ++i) {
     for (const char32_t c : fields[i]) {
       const int byte = Windows1252(c);
-      texts[i] += byte < 0 ? kStandIn : static_cast<char>(byte);
+      texts[i] += byte < 0 ? ImportDecoder::kPlaceholder : static_cast<char>(byte);
     }
     views[i] = texts[i];
   }
   char line[kZeileMax];
-  return std::string_view(line, ZeileBauen(views, repeated, line)).find(kStandIn) !=
-         std::string_view::npos;
+  return std::string_view(line, ZeileBauen(views, repeated, line))
+             .find(ImportDecoder::kPlaceholder) != std::string_view::npos;
 }
 
 }  // namespace
