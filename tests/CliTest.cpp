@@ -20,10 +20,6 @@
 
 namespace {
 
-ProgramRun Wandle(const std::vector<std::string>& args, const RunOptions& options = {}) {
-  return RunProgram(KOLVO_WANDELN, args, options);
-}
-
 TEST(KolvoWandeln, ConvertsTheSample) {
   TempDir dir;
   WriteFile(dir / "kurse.txt", ReadFile(kSample));

@@ -110,6 +110,7 @@ TEST(TBuffer, TooManyOpenFilesNamesTheCause) {
 
 TEST(TBuffer, PermissionsAreRespected) {
   TempDir dir;
+  dir.OpenToEveryone();  // a part of the test runs as "nobody"
   mkdir((dir / "gesperrt").c_str(), 0555);
   WriteFile(dir / "unlesbar.txt", "A\r");
   chmod((dir / "unlesbar.txt").c_str(), 0200);
@@ -342,6 +343,7 @@ TEST(TBuffer, AHandInFolderTakesASave) {
   for (const mode_t modus : {0333, 01333}) {
     SCOPED_TRACE(modus);
     TempDir dir;
+    dir.OpenToEveryone();  // a part of the test runs as "nobody"
     const std::string abgabe = dir / "abgabe";
     ASSERT_EQ(mkdir(abgabe.c_str(), 0777), 0);
     ASSERT_EQ(chmod(abgabe.c_str(), modus), 0);
@@ -370,6 +372,7 @@ TEST(TBuffer, AHandInFolderTakesASave) {
 TEST(TBuffer, ARenameThatTheFolderRefusesNamesTheCause) {
   if (geteuid() != 0) GTEST_SKIP() << "nur als root";
   TempDir dir;
+  dir.OpenToEveryone();  // a part of the test runs as "nobody"
   const std::string geteilt = SharedFolder(dir);
   const std::string name = geteilt + "/export.txt";
   WriteFile(name, "alt");

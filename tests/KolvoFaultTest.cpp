@@ -119,12 +119,6 @@ TEST(Faults, AFolderThatCannotBeSyncedIsAWarningAfterTheSave) {
   EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kSampleExport));
 }
 
-// kolvo-wandeln with a limit on the size of the files it may write.
-ProgramRun Wandle(const std::string& import, const std::string& export_,
-                  std::optional<unsigned long long> grenze = std::nullopt) {
-  return RunProgram(KOLVO_WANDELN, {import, export_}, {.fileLimit = grenze});
-}
-
 // An import whose export fills several of the blocks that the stream hands
 // to the system at once, so that the limits below fall on every write call.
 std::string GrosserImport() {
@@ -139,7 +133,7 @@ TEST(Faults, AWriteFailingAnywhereLeavesTheEarlierExport) {
   const std::string import = dir / "kurse.txt";
   const std::string export_ = dir / "export.txt";
   WriteFile(import, GrosserImport());
-  ASSERT_EQ(Wandle(import, export_).exitCode, 0);
+  ASSERT_EQ(Wandle({import, export_}).exitCode, 0);
   const std::string erwartet = ReadFile(export_);
   const std::size_t block = 1 << 18;
   ASSERT_GT(erwartet.size(), 4 * block);
@@ -152,7 +146,7 @@ TEST(Faults, AWriteFailingAnywhereLeavesTheEarlierExport) {
   grenzen.push_back(erwartet.size() - 1);
   for (const std::size_t n : grenzen) {
     SCOPED_TRACE("limit " + std::to_string(n));
-    const ProgramRun lauf = Wandle(import, export_, n);
+    const ProgramRun lauf = Wandle({import, export_}, {.fileLimit = n});
     EXPECT_EQ(lauf.exitCode, 1);
     EXPECT_EQ(lauf.err,
               "Stream-Schreibfehler beim Schreiben von " + export_ + ". Die Datei ist zu groß.\n");
@@ -160,7 +154,7 @@ TEST(Faults, AWriteFailingAnywhereLeavesTheEarlierExport) {
     EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
   }
   // Room for exactly the export is enough.
-  EXPECT_EQ(Wandle(import, export_, erwartet.size()).exitCode, 0);
+  EXPECT_EQ(Wandle({import, export_}, {.fileLimit = erwartet.size()}).exitCode, 0);
   EXPECT_EQ(ReadFile(export_), erwartet);
   EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
 }
@@ -292,14 +286,14 @@ TEST(Faults, AUsbStickTakesTheExportAndKeepsTheImport) {
                                  : "anders") +
              " | " + stick.Listing() + "\n";
       };
-      lauf("neu", Wandle(dir / "kurse.txt", stick / "KOLVO.TXT"), stick / "KOLVO.TXT");
+      lauf("neu", Wandle({dir / "kurse.txt", stick / "KOLVO.TXT"}), stick / "KOLVO.TXT");
       // (fusefat leaves a file that is opened to be emptied as it was.)
       const auto alt = [&] {
         std::filesystem::remove(stick / "KOLVO.TXT");
         WriteFile(stick / "KOLVO.TXT", "alt");
       };
       alt();
-      lauf("ersetzt", Wandle(dir / "kurse.txt", stick / "KOLVO.TXT"), stick / "KOLVO.TXT");
+      lauf("ersetzt", Wandle({dir / "kurse.txt", stick / "KOLVO.TXT"}), stick / "KOLVO.TXT");
       for (const int signal : signale) {
         alt();
         lauf(strsignal(signal),
@@ -313,7 +307,7 @@ TEST(Faults, AUsbStickTakesTheExportAndKeepsTheImport) {
                       {.input = gross, .signal = SIGKILL}),
            stick / "KOLVO.TXT");
       // The next save of that export removes what the killed one left.
-      lauf("danach", Wandle(dir / "kurse.txt", stick / "KOLVO.TXT"), stick / "KOLVO.TXT");
+      lauf("danach", Wandle({dir / "kurse.txt", stick / "KOLVO.TXT"}), stick / "KOLVO.TXT");
 
       // The import on the stick, and exports that name it in another case.
       WriteFile(stick / "Kurse.txt", beispiel);
@@ -322,7 +316,7 @@ TEST(Faults, AUsbStickTakesTheExportAndKeepsTheImport) {
                                                             {"Kurse.txt", "kurse.txt"},
                                                             {"Kurse.txt", "Kurse.TXT"},
                                                             {"KURSE.TXT", "Kurse.txt"}}) {
-        const ProgramRun r = Wandle(stick / import, stick / export_);
+        const ProgramRun r = Wandle({stick / import, stick / export_});
         const std::size_t grund = r.err.rfind(". ");  // the cause, after the file's name
         p +=
             import + " nach " + export_ + ": " + std::to_string(r.exitCode) + " " +
@@ -335,7 +329,7 @@ TEST(Faults, AUsbStickTakesTheExportAndKeepsTheImport) {
       alt();
       stick.Fill(200000);
       WriteFile(dir / "gross.txt", gross);
-      lauf("voll", Wandle(dir / "gross.txt", stick / "KOLVO.TXT"), stick / "KOLVO.TXT");
+      lauf("voll", Wandle({dir / "gross.txt", stick / "KOLVO.TXT"}), stick / "KOLVO.TXT");
       return p;
     });
     std::string soll = "neu: 0 neu | KOLVO.TXT \nersetzt: 0 neu | KOLVO.TXT \n";
@@ -392,7 +386,7 @@ TEST(Faults, OnAUsbStickAnExportThatTheStickTakesForTheImportIsRefused) {
         continue;
       }
       WriteFile(stick / paar.import, beispiel);
-      const ProgramRun r = Wandle(stick / paar.import, stick / paar.export_);
+      const ProgramRun r = Wandle({stick / paar.import, stick / paar.export_});
       const std::size_t grund = r.err.rfind(". ");  // the cause, after the file's name
       p += std::to_string(r.exitCode) + " " +
            (grund == std::string::npos ? r.err : r.err.substr(grund + 2)) +
@@ -448,7 +442,7 @@ TEST(Faults, AHeldSaveKeepsItsTemporaryFileWhileAnotherSaveRuns) {
         da = da || eintrag.path().filename().string().starts_with(".export.txt.kolvo-");
       if (!da) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    const ProgramRun zweite = Wandle(dir / "kurse.txt", ordner + "/export.txt");
+    const ProgramRun zweite = Wandle({dir / "kurse.txt", ordner + "/export.txt"});
     halten.join();
     return std::to_string(da) + " " + std::to_string(erste.exitCode) + erste.err + " " +
            std::to_string(zweite.exitCode) + zweite.err + " " +
@@ -484,8 +478,8 @@ TEST(Faults, SavesSideBySideIntoOneFolderAllSucceed) {
     for (int s = 0; s < 2; ++s) {
       schleifen[s] = std::thread([&, s] {
         for (int i = 0; i < kSaves; ++i) {
-          const ProgramRun r = Wandle(dir / (s == 0 ? "kurse.txt" : "gross.txt"),
-                                      ordner + "/export" + std::to_string(s) + ".txt");
+          const ProgramRun r = Wandle({dir / (s == 0 ? "kurse.txt" : "gross.txt"),
+                                       ordner + "/export" + std::to_string(s) + ".txt"});
           if (r.exitCode != 0) {
             ++fehlgeschlagen[s];
             fehler[s] = r.err;

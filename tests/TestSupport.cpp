@@ -37,9 +37,10 @@ TempDir::TempDir() {
       break;
     }
   }
-  // Open to every user, for the tests that run as "nobody".
-  fs::permissions(path_, fs::perms::all);
+  fs::permissions(path_, fs::perms::owner_all);
 }
+
+void TempDir::OpenToEveryone() const { fs::permissions(path_, fs::perms::all); }
 
 TempDir::~TempDir() {
   std::error_code ignored;

@@ -23,11 +23,14 @@ std::string ManyCourses(int count);
 std::string Summary(const TKurs& kurs);
 
 // A fresh folder under the system's temporary folder, removed with everything
-// in it when the object goes.
+// in it when the object goes. It is the test's own (mode 0700) until a test
+// that runs a part as another user opens it to everyone.
 class TempDir {
  public:
   TempDir();
   ~TempDir();
+  // For a test that runs as the user "nobody" too (InChild).
+  void OpenToEveryone() const;
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
@@ -85,6 +88,13 @@ struct ProgramRun {
 // standard error, read through pipes, which no file limit touches.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const RunOptions& options = {});
+
+#ifdef KOLVO_WANDELN
+// kolvo-wandeln with `args`, run as RunProgram() runs a program.
+inline ProgramRun Wandle(const std::vector<std::string>& args, const RunOptions& options = {}) {
+  return RunProgram(KOLVO_WANDELN, args, options);
+}
+#endif
 
 // The message of the exception that `body` throws, or "" when it throws none.
 std::string MessageOf(const std::function<void()>& body);
