@@ -26,17 +26,6 @@
 
 namespace {
 
-// What a shell command prints on its standard output.
-std::string Output(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  char chunk[4096];
-  std::size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
-  pclose(pipe);
-  return output;
-}
-
 // The probe's lines without its last one, which says how reading ended.
 std::pair<std::string, std::string> CoursesAndEnd(const std::string& output) {
   const auto last = output.rfind('\n', output.size() - 2);
@@ -44,8 +33,18 @@ std::pair<std::string, std::string> CoursesAndEnd(const std::string& output) {
   return {output.substr(0, last + 1), output.substr(last + 1)};
 }
 
-bool Have(const char* program) {
-  return Output(std::string("command -v ") + program + " >/dev/null && echo ja") == "ja\n";
+bool Have(const char* program) { return !Which(program).empty(); }
+
+// `command` under strace with `options`, its trace thrown away. (A leak
+// checker cannot work under strace, so a sanitized build runs without one
+// there.)
+ProgramRun UnderStrace(const std::vector<std::string>& options,
+                       const std::vector<std::string>& command) {
+  std::vector<std::string> args = {"ASAN_OPTIONS=detect_leaks=0", Which("strace"), "-o",
+                                   "/dev/null"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.insert(args.end(), command.begin(), command.end());
+  return RunProgram(Which("env"), args);
 }
 
 TEST(Faults, AReadFailingAtEveryByteKeepsTheCoursesReadBeforeIt) {
@@ -57,23 +56,25 @@ TEST(Faults, AReadFailingAtEveryByteKeepsTheCoursesReadBeforeIt) {
   // file's own byte, which a failed read keeps as it is.
   const std::string bytes = ReadFile(kSample) + "7\t\t2\t\t\x81ke\t\tD\t\t05a\r";
   WriteFile(import, bytes);
-  const std::string probe = std::string(KOLVO_READ_PROBE) + " ";
+  const std::string probe = KOLVO_READ_PROBE;
+  const auto failing = [&](std::size_t read) {
+    return UnderStrace({"-P", import, "-e", "trace=read", "-e",
+                        "inject=read:error=EIO:when=" + std::to_string(read)},
+                       {probe, import})
+        .out;
+  };
 
-  // (A leak checker cannot work under strace, so a sanitized build runs
-  // without one here.)
-  const std::string strace = "ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -P " + import;
   // Before it is parsed, the file is read whole, its encoding decided on all
   // of it, and read again from its start.
-  Output("strace -o " + dir / "spur.txt" + " -P " + import + " -e trace=read,lseek " + probe +
-         import);
+  RunProgram(Which("strace"),
+             {"-o", dir / "spur.txt", "-P", import, "-e", "trace=read,lseek", probe, import});
   const std::string spur = ReadFile(dir / "spur.txt");
   const std::size_t zurueck = spur.find("lseek");
   ASSERT_NE(zurueck, std::string::npos);
   const auto vorab = static_cast<std::size_t>(
       std::count(spur.begin(), spur.begin() + static_cast<long>(zurueck), '\n'));
   ASSERT_EQ(vorab, bytes.size());
-  const auto [keine, abgebrochen] = CoursesAndEnd(
-      Output(strace + " -e trace=read -e inject=read:error=EIO:when=1 " + probe + import));
+  const auto [keine, abgebrochen] = CoursesAndEnd(failing(1));
   EXPECT_EQ(keine, "");
   EXPECT_EQ(abgebrochen, "Stream-Lesefehler beim Lesen von " + import +
                              ". Ein-/Ausgabefehler auf dem Datenträger\n");
@@ -81,19 +82,17 @@ TEST(Faults, AReadFailingAtEveryByteKeepsTheCoursesReadBeforeIt) {
   for (std::size_t n = 1; n <= bytes.size(); ++n) {
     SCOPED_TRACE("byte " + std::to_string(n));
     // The read of byte n in the second pass fails with EIO.
-    const auto [kurse, ende] =
-        CoursesAndEnd(Output(strace + " -e trace=read -e inject=read:error=EIO:when=" +
-                             std::to_string(vorab + n) + " " + probe + import));
+    const auto [kurse, ende] = CoursesAndEnd(failing(vorab + n));
     EXPECT_EQ(ende, "Stream-Lesefehler beim Lesen von " + import +
                         ". Ein-/Ausgabefehler auf dem Datenträger\n");
     // What is kept is what the bytes before n give.
     WriteFile(prefix, bytes.substr(0, n - 1));
-    const auto [erwartet, ok] = CoursesAndEnd(Output(probe + prefix));
+    const auto [erwartet, ok] = CoursesAndEnd(RunProgram(probe, {prefix}).out);
     ASSERT_EQ(ok, "OK\n");
     EXPECT_EQ(kurse, erwartet);
   }
   // Then the same file reads whole.
-  EXPECT_EQ(CoursesAndEnd(Output(probe + import)).second, "OK\n");
+  EXPECT_EQ(CoursesAndEnd(RunProgram(probe, {import}).out).second, "OK\n");
 }
 
 // The export has taken the earlier one's place when its folder fails to
@@ -106,16 +105,14 @@ TEST(Faults, AFolderThatCannotBeSyncedIsAWarningAfterTheSave) {
   WriteFile(dir / "export.txt", "alt");
   // The first fsync puts the export's bytes on the disk, the second the
   // folder's new name.
-  const std::string ausgabe = Output(
-      "ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -e trace=fsync "
-      "-e inject=fsync:error=EIO:when=2 " +
-      std::string(KOLVO_WANDELN) + " " + dir / "kurse.txt" + " " + dir / "export.txt" +
-      " 2>&1; echo $?");
-  EXPECT_EQ(ausgabe, "Warnung: Die Exportdatei " + dir / "export.txt" +
-                         " ist gesichert, doch ihr Ordner konnte nicht sofort auf den "
-                         "Datenträger geschrieben werden. Ein-/Ausgabefehler auf dem "
-                         "Datenträger.\n6 Kurse gewandelt und gesichert in " +
-                         dir / "export.txt" + "\n0\n");
+  const ProgramRun lauf = UnderStrace({"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=2"},
+                                      {KOLVO_WANDELN, dir / "kurse.txt", dir / "export.txt"});
+  EXPECT_EQ(lauf.exitCode, 0);
+  EXPECT_EQ(lauf.err, "Warnung: Die Exportdatei " + dir / "export.txt" +
+                          " ist gesichert, doch ihr Ordner konnte nicht sofort auf den "
+                          "Datenträger geschrieben werden. Ein-/Ausgabefehler auf dem "
+                          "Datenträger.\n");
+  EXPECT_EQ(lauf.out, "6 Kurse gewandelt und gesichert in " + dir / "export.txt" + "\n");
   EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kSampleExport));
 }
 
@@ -159,27 +156,6 @@ TEST(Faults, AWriteFailingAnywhereLeavesTheEarlierExport) {
   EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
 }
 
-TEST(Faults, AFullDiskLeavesTheEarlierExport) {
-  if (geteuid() != 0 || !Have("unshare")) GTEST_SKIP() << "braucht root und unshare";
-  TempDir dir;
-  const std::string gross = ManyCourses(20000);
-  WriteFile(dir / "gross.txt", gross);
-  WriteFile(dir / "kurse.txt", ReadFile(kSample));
-  std::filesystem::create_directory(dir / "voll");
-  // A 64 KiB tmpfs, seen only by this shell, holding an earlier export.
-  const std::string skript =
-      "mount -t tmpfs -o size=64k kolvo " + dir / "voll" + " || exit 9; cd " + dir / "voll" +
-      "; printf alt > export.txt; " + KOLVO_WANDELN +
-      " ../gross.txt export.txt 2>&1; echo $?; "
-      "cat export.txt; echo; ls -A; " +
-      KOLVO_WANDELN + " ../kurse.txt export.txt >/dev/null; cmp export.txt " + kSampleExport +
-      " && echo gleich";
-  EXPECT_EQ(Output("unshare -m sh -c '" + skript + "'"),
-            "Stream-Schreibfehler beim Schreiben von " + dir / "voll/export.txt" +
-                ". Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden.\n1\nalt\n"
-                "export.txt\ngleich\n");
-}
-
 // Runs `body` in a child process with a mount namespace of its own: what it
 // mounts only it and its children see, and no mount outlives the test,
 // however the test ends. Returns what `body` returns.
@@ -190,6 +166,33 @@ std::string InOwnMountNamespace(const std::function<std::string()>& body) {
       return std::string("kein eigener Namensraum");
     return body();
   });
+}
+
+TEST(Faults, AFullDiskLeavesTheEarlierExport) {
+  if (geteuid() != 0) GTEST_SKIP() << "braucht root";
+  TempDir dir;
+  WriteFile(dir / "gross.txt", ManyCourses(20000));
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
+  const std::string voll = dir / "voll";
+  std::filesystem::create_directory(voll);
+  // A 64 KiB tmpfs, seen only by this test, holding an earlier export.
+  const std::string protokoll = InOwnMountNamespace([&] {
+    if (mount("kolvo", voll.c_str(), "tmpfs", 0, "size=64k") != 0)
+      return std::string("nicht eingehängt");
+    WriteFile(voll + "/export.txt", "alt");
+    const ProgramRun r = Wandle({dir / "gross.txt", voll + "/export.txt"});
+    std::string p =
+        std::to_string(r.exitCode) + " " + r.err + ReadFile(voll + "/export.txt") + " |";
+    for (const auto& entry : std::filesystem::directory_iterator(voll))
+      p += " " + entry.path().filename().string();
+    // Room for the small export: it takes the earlier one's place.
+    const ProgramRun klein = Wandle({dir / "kurse.txt", voll + "/export.txt"});
+    return p + " | " + std::to_string(klein.exitCode) +
+           (ReadFile(voll + "/export.txt") == ReadFile(kSampleExport) ? " gleich" : " anders");
+  });
+  EXPECT_EQ(protokoll, "1 Stream-Schreibfehler beim Schreiben von " + voll +
+                           "/export.txt. Auf dem Datenträger ist nicht genügend Speicherplatz "
+                           "vorhanden.\nalt | export.txt | 0 gleich");
 }
 
 // A USB stick's file system, FAT or exFAT, made in an image file in the
@@ -204,23 +207,24 @@ class UsbStick {
       : folder_(dir / (name.empty() ? art : name)) {
     const std::string bild = folder_ + ".img";
     const bool fat = art == "vfat";
-    if (std::system(("truncate -s 16M " + bild + " && " + (fat ? "mkfs.vfat " : "mkfs.exfat ") +
-                     bild + " >/dev/null && mkdir " + folder_)
-                        .c_str()) != 0)
+    { std::ofstream image(bild, std::ios::binary | std::ios::trunc); }
+    std::filesystem::resize_file(bild, 16 << 20);
+    if (RunProgram(Which(fat ? "mkfs.vfat" : "mkfs.exfat"), {bild}).exitCode != 0 ||
+        !std::filesystem::create_directory(folder_))
       return;
     if (!fat) {
-      geraet_ = Output("losetup -f --show " + bild);
+      geraet_ = RunProgram(Which("losetup"), {"-f", "--show", bild}).out;
       if (!geraet_.empty()) geraet_.pop_back();  // the line end
       if (geraet_.empty()) return;
     }
-    mounted_ = std::system(((fat ? "fusefat -o rw+ " + bild : "mount.exfat-fuse " + geraet_) + " " +
-                            folder_ + " >/dev/null 2>&1")
-                               .c_str()) == 0 &&
-               Output("findmnt -n -o TARGET " + folder_) == folder_ + "\n";
+    const ProgramRun mount = fat ? RunProgram(Which("fusefat"), {"-o", "rw+", bild, folder_})
+                                 : RunProgram(Which("mount.exfat-fuse"), {geraet_, folder_});
+    mounted_ = mount.exitCode == 0 &&
+               RunProgram(Which("findmnt"), {"-n", "-o", "TARGET", folder_}).out == folder_ + "\n";
   }
   ~UsbStick() {
-    if (mounted_) (void)!std::system(("umount " + folder_).c_str());
-    if (!geraet_.empty()) (void)!std::system(("losetup -d " + geraet_).c_str());
+    if (mounted_) RunProgram(Which("umount"), {folder_});
+    if (!geraet_.empty()) RunProgram(Which("losetup"), {"-d", geraet_});
   }
   bool Mounted() const { return mounted_; }
   std::string operator/(const std::string& name) const { return folder_ + "/" + name; }

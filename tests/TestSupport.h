@@ -84,7 +84,10 @@ struct ProgramRun {
   std::string out, err;
 };
 
-// Runs `program` with `args` and what it prints on its standard output and
+// The full path of `program` as the PATH finds it, or "" where there is none.
+std::string Which(const std::string& program);
+
+// Runs `program` (a path) with `args` and what it prints on its standard output and
 // standard error, read through pipes, which no file limit touches.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const RunOptions& options = {});
