@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "ImportMaker.h"
 #include "KolvoWandlerUnit.h"
-#include "Random.h"
 #include "ScratchFolder.h"
 
 namespace {
@@ -31,30 +31,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A timetable export of about `bytes` bytes: records of some 50 bytes, each
-// key repeated one to three times, with markers and Mac Roman umlauts.
+// key on one to three of them, with markers and Mac Roman umlauts.
 void GenerateImport(const std::string& path, std::int64_t bytes) {
-  static const char* const kLehrer[] = {"Schm", "M\x9Fll", "K\x9Ahl", "Gro\xA7", "Wolf", "B\x8Ar"};
-  static const char* const kFach[] = {"D", "M", "E", "Ek", "Mu", "Sp", "\x80WL"};
-  static const char* const kZusatz[] = {"", "$GK$", "$LK$%21%#12#", "$GK$&", "$ZK$%9%#5#"};
-  Random random(42);
-  std::string chunk;
   FILE* file = std::fopen(path.c_str(), "wb");
-  std::int64_t written = 0;
-  for (int key = 1; written < bytes; ++key) {
-    const std::uint32_t repeats = 1 + random.Below(3);
-    const std::string record =
-        std::to_string(key) + "\tKurs " + std::to_string(key % 97) + "\t" +
-        std::to_string(1 + random.Below(6)) + "\t" + kZusatz[random.Below(5)] + "\t" +
-        kLehrer[random.Below(6)] + "\t" + (random.Below(4) == 0 ? "$Brau$" : "") + "\t" +
-        kFach[random.Below(7)] + "\t\t" + std::to_string(5 + random.Below(6)) + "a\t\r";
-    for (std::uint32_t i = 0; i < repeats; ++i) chunk += record;
-    if (chunk.size() > (1 << 20)) {
-      std::fwrite(chunk.data(), 1, chunk.size(), file);
-      written += static_cast<std::int64_t>(chunk.size());
-      chunk.clear();
-    }
-  }
-  std::fwrite(chunk.data(), 1, chunk.size(), file);
+  WriteImport({.bytes = bytes, .sameKeyAtMost = 3, .varied = true}, file);
   std::fclose(file);
 }
 

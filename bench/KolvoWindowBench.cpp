@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ImportMaker.h"
 #include "KolvoStartUnit.h"
 #include "KolvoUnit.h"
 #include "KolvoWandlerUnit.h"
@@ -28,18 +29,10 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Records of about 50 bytes, keys repeated one to three times.
+// Records of about 50 bytes, keys on one to three of them.
 void GenerateImport(const std::string& path, std::int64_t bytes) {
   FILE* file = std::fopen(path.c_str(), "wb");
-  std::int64_t written = 0;
-  for (int key = 1; written < bytes; ++key) {
-    const std::string record = std::to_string(key) + "\tKurs\t3\t$GK$%21%#12#\tM\x9Fll\t\tD\t\t" +
-                               std::to_string(5 + key % 6) + "a\t\r";
-    for (int i = 0; i <= key % 3; ++i) {
-      std::fwrite(record.data(), 1, record.size(), file);
-      written += static_cast<std::int64_t>(record.size());
-    }
-  }
+  WriteImport({.bytes = bytes, .sameKeyAtMost = 3, .varied = true}, file);
   std::fclose(file);
 }
 

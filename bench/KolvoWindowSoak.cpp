@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "ImportMaker.h"
 #include "KolvoStartUnit.h"
 #include "KolvoUnit.h"
 #include "ModalDriver.h"
@@ -30,16 +31,9 @@ long ResidentKilobytes() {
   return -1;
 }
 
-// 1,000 to 6,000 courses of one to three records each.
+// 1,000 to 6,000 records, each key on one to three of them.
 std::string ImportFile(int number) {
-  std::string bytes;
-  const int kurse = 1000 + (number * 7919) % 5000;
-  for (int k = 0; k < kurse; ++k) {
-    const std::string record = std::to_string(k) + "\tKurs\t3\t$GK$%21%#12#\tM\x9Fll\t\tD\t\t" +
-                               std::to_string(5 + k % 6) + "a\t\r";
-    for (int r = 0; r <= (k + number) % 3; ++r) bytes += record;
-  }
-  return bytes;
+  return MakeImport({.records = 1000 + (number * 7919) % 5000, .sameKeyAtMost = 3, .varied = true});
 }
 
 }  // namespace

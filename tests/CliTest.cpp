@@ -57,7 +57,7 @@ TEST(KolvoWandeln, FailuresKeepTheEarlierExport) {
   TempDir dir;
   const std::string export_ = dir / "export.txt";
   WriteFile(export_, "alt");
-  const std::string gross = ManyCourses(20000);
+  const std::string gross = MakeImport({.records = 20000});
 
   WriteFile(dir / "gross.txt", gross);
   WriteFile(dir / "leer.txt", std::string(40000, '\0'));  // as a sparse file reads
@@ -155,7 +155,7 @@ TEST(KolvoWandeln, ADashNamesStandardInputAndOutput) {
   TempDir dir;
   const std::string beispiel = ReadFile(kSample);
   const std::string erwartet = ReadFile(kSampleExport);
-  const std::string gross = ManyCourses(20000);  // more than a pipe holds at once
+  const std::string gross = MakeImport({.records = 20000});  // more than a pipe holds at once
   WriteFile(dir / "gross.txt", gross);
   WriteFile(dir / "kurse.txt", beispiel);
   ASSERT_EQ(Wandle({dir / "gross.txt", dir / "gross-export.txt"}).exitCode, 0);
@@ -424,7 +424,7 @@ TEST(KolvoWandeln, OutputThatCannotBeWrittenIsAnErrorButNoSaveUndone) {
 // was and no temporary file, and ends as the signal ends a program.
 TEST(KolvoWandeln, AnInterruptedSaveLeavesNothingBehind) {
   const std::string gross =
-      ManyCourses(50000);  // far more than a pipe holds, so that all of it was read
+      MakeImport({.records = 50000});  // far more than a pipe holds, so that all of it was read
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL}) {
     SCOPED_TRACE(strsignal(signal));
     TempDir dir;
@@ -439,7 +439,7 @@ TEST(KolvoWandeln, AnInterruptedSaveLeavesNothingBehind) {
 // A signal that the converter was started with ignored (by nohup, or in a
 // script's background job) stays ignored: the save goes on to its end.
 TEST(KolvoWandeln, SignalsIgnoredAtTheStartStayIgnored) {
-  const std::string gross = ManyCourses(50000);
+  const std::string gross = MakeImport({.records = 50000});
   for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
     SCOPED_TRACE(strsignal(signal));
     TempDir dir;
@@ -496,7 +496,7 @@ TEST(KolvoWandeln, WithoutASecondThreadOneDoesAll) {
   GTEST_SKIP() << "AddressSanitizer braucht mehr Adressraum";
 #endif
   TempDir dir;
-  const std::string gross = ManyCourses(50000);  // several batches of courses
+  const std::string gross = MakeImport({.records = 50000});  // several batches of courses
   WriteFile(dir / "gross.txt", gross);
   ASSERT_EQ(Wandle({dir / "gross.txt", dir / "zwei.txt"}).exitCode, 0);
   // A thread's stack is as large as the stack limit: a gigabyte does not fit

@@ -33,7 +33,7 @@ TEST(Replacement, SavesSideBySideNeverLoseTheExport) {
   std::vector<std::string> expected;
   for (int loop = 0; loop < kLoops; ++loop) {
     const std::string import = dir / ("kurse" + std::to_string(loop) + ".txt");
-    WriteFile(import, ManyCourses(200 + 100 * loop));
+    WriteFile(import, MakeImport({.records = 200 + 100 * loop}));
     DateiWandeln(import, dir / ("export" + std::to_string(loop) + ".txt"), /*umlaute=*/true);
     expected.push_back(ReadFile(dir / ("export" + std::to_string(loop) + ".txt")));
   }

@@ -116,20 +116,13 @@ TEST(Faults, AFolderThatCannotBeSyncedIsAWarningAfterTheSave) {
   EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kSampleExport));
 }
 
-// An import whose export fills several of the blocks that the stream hands
-// to the system at once, so that the limits below fall on every write call.
-std::string GrosserImport() {
-  std::string kurse;
-  for (int i = 0; i < 16000; ++i)
-    kurse += std::to_string(i) + "\tx\t2\t$GK$%27%#14#&\tSchm\t$Brau$\tD\t$ek$\t05a\t$Q1$\r";
-  return kurse;
-}
-
 TEST(Faults, AWriteFailingAnywhereLeavesTheEarlierExport) {
   TempDir dir;
   const std::string import = dir / "kurse.txt";
   const std::string export_ = dir / "export.txt";
-  WriteFile(import, GrosserImport());
+  // An export that fills several of the blocks that the stream hands to the
+  // system at once, so that the limits below fall on every write call.
+  WriteFile(import, MakeImport({.records = 16000, .varied = true}));
   ASSERT_EQ(Wandle({import, export_}).exitCode, 0);
   const std::string erwartet = ReadFile(export_);
   const std::size_t block = 1 << 18;
@@ -171,7 +164,7 @@ std::string InOwnMountNamespace(const std::function<std::string()>& body) {
 TEST(Faults, AFullDiskLeavesTheEarlierExport) {
   if (geteuid() != 0) GTEST_SKIP() << "braucht root";
   TempDir dir;
-  WriteFile(dir / "gross.txt", ManyCourses(20000));
+  WriteFile(dir / "gross.txt", MakeImport({.records = 20000}));
   WriteFile(dir / "kurse.txt", ReadFile(kSample));
   const std::string voll = dir / "voll";
   std::filesystem::create_directory(voll);
@@ -269,7 +262,7 @@ TEST(Faults, AUsbStickTakesTheExportAndKeepsTheImport) {
   WriteFile(dir / "kurse.txt", ReadFile(kSample));
   const std::string beispiel = ReadFile(kSample), erwartet = ReadFile(kSampleExport);
   const std::string gross =
-      ManyCourses(50000);  // far more than a pipe holds, so that all of it was read
+      MakeImport({.records = 50000});  // far more than a pipe holds, so that all of it was read
   const int signale[] = {SIGINT,  SIGQUIT, SIGTERM,   SIGHUP, SIGUSR1,
                          SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
 
@@ -473,7 +466,7 @@ TEST(Faults, SavesSideBySideIntoOneFolderAllSucceed) {
   const bool sticks = geteuid() == 0 && Have("fusefat") && Have("mount.exfat-fuse");
   TempDir dir;
   WriteFile(dir / "kurse.txt", ReadFile(kSample));
-  WriteFile(dir / "gross.txt", ManyCourses(3000));
+  WriteFile(dir / "gross.txt", MakeImport({.records = 3000}));
   constexpr int kSaves = 250;
   const auto nebeneinander = [&](const std::string& ordner) {
     std::string fehler[2];

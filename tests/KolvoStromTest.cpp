@@ -458,8 +458,8 @@ TEST(KurseStroemen, RandomFilesGiveTheSameExportBothWays) {
 // Standard input has no size: both paths read it to its end and give what the
 // same bytes give from a file, the list path with the same reports.
 TEST(KurseStroemen, StandardInputIsReadToItsEnd) {
-  std::string bytes;
-  for (int i = 0; i < 900; ++i) bytes += std::to_string(i / 2) + "\t\t2\t$GK$\tM\x9Fll\r\n";
+  const std::string bytes =
+      MakeImport({.records = 900, .sameKeyAtMost = 2, .varied = true, .lineEnd = "\r\n"});
   TempDir dir;
   WriteFile(dir / "import.txt", bytes);
   struct Positionen : ImportReceiver {
@@ -512,7 +512,7 @@ TEST(KurseStroemen, StandardInputIsReadToItsEnd) {
     TBuffer importPuffer(TBuffer::StandardStream{}, TBuffer::Mode::Read, SystemFiles(), 7);
     importPuffer.SetUmlaute(true);
     TBuffer exportPuffer(dir / "strom.txt", TBuffer::Mode::Create);
-    EXPECT_EQ(KurseStroemen(importPuffer, exportPuffer), 450);
+    EXPECT_EQ(KurseStroemen(importPuffer, exportPuffer), 600);
     exportPuffer.Commit();
   }
   schreiber.join();

@@ -45,17 +45,6 @@ namespace {
 
 const std::string kKopf = std::string(Kopfzeile) + "\r\n";
 
-// `anzahl` records with distinct keys, each `laenge` bytes long (at least 8).
-std::string Datensaetze(int anzahl, int laenge = 10) {
-  std::string bytes;
-  for (int i = 0; i < anzahl; ++i) {
-    std::string record = std::to_string(100000 + i) + "\t\t";
-    record += std::string(laenge - 1 - record.size(), 'x') + "\r";
-    bytes += record;
-  }
-  return bytes;
-}
-
 // Writes down, for each paint of a control, what it showed, leaving out
 // repeats of the same value. A slow log takes a screen frame for each paint,
 // like a slow machine, so that every new report is due to be shown.
@@ -372,7 +361,7 @@ TEST_F(KolvoWindow, ShowsSizesInKilobytes) {
 }
 
 TEST_F(KolvoWindow, ShowsTheReportsAsTheyCome) {
-  WriteFile(dir / "kurse.txt", Datensaetze(25, 200));  // 5,000 bytes
+  WriteFile(dir / "kurse.txt", MakeImport({.records = 25, .recordBytes = 200}));  // 5,000 bytes
   PaintLog impBar(Control<QProgressBar>("ImpBar"), /*slow=*/true);
   PaintLog wandMax(Control<QLabel>("WandMaxFeld"), /*slow=*/true);
   PaintLog wandBar(Control<QProgressBar>("WandBar"), /*slow=*/true);
@@ -452,7 +441,8 @@ TEST_F(KolvoWindow, AFailedOpenKeepsEverythingButTheName) {
 // A file that shrinks while it is read: only where a held file can be cut.
 TEST_F(KolvoWindow, AFailedReadKeepsTheCoursesReadSoFar) {
   const std::string name = dir / "kurse.txt";
-  WriteFile(name, Datensaetze(60000));  // 600,000 bytes, more than one block
+  WriteFile(name, MakeImport({.records = 15000,
+                              .recordBytes = 40}));  // 600,000 bytes, more than one block
   PaintLog anzahl(Control<QLabel>("WandMaxFeld"));
   // The file shrinks to 300,000 bytes once the first course has been read.
   anzahl.onPaint = [&](const std::string& shown) {
@@ -468,19 +458,19 @@ TEST_F(KolvoWindow, AFailedReadKeepsTheCoursesReadSoFar) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "Kolvo 2014|critical|OK,|Stream-Lesefehler beim Lesen von " + name +
                           ". Die Datei wurde während des Lesens verändert.");
-  EXPECT_EQ(Text("WandMaxFeld"), "30000");
+  EXPECT_EQ(Text("WandMaxFeld"), "7500");
   EXPECT_EQ(Buttons(), "1101");  // as before the click
   EXPECT_TRUE(Held(name));       // until the next step releases it
 
   Convert();
   EXPECT_FALSE(Held(name));
   Save(dir.path(), "export.txt");
-  EXPECT_EQ(ReadFile(dir / "export.txt").size(), kKopf.size() + 30000u * 60u);
+  EXPECT_EQ(ReadFile(dir / "export.txt").size(), kKopf.size() + 7500u * 72u);
 
   // After a conversion "Datei sichern" is enabled; a read that stops
   // half-way replaces the list by courses that have no lines yet, and they
   // are not to be saved before they are converted.
-  WriteFile(dir / "kaputt.txt", Datensaetze(100) + Bytes("\0\r"));
+  WriteFile(dir / "kaputt.txt", MakeImport({.records = 100}) + Bytes("\0\r"));
   Choose(dir.path(), "kaputt.txt");
   Answer();
   Button("OeffnenButton")->click();
@@ -865,7 +855,7 @@ TEST_F(KolvoWindow, F1ShowsTheGuide) {
 }
 
 TEST_F(KolvoWindow, AFailedSaveLeavesTheEarlierExport) {
-  WriteFile(dir / "kurse.txt", Datensaetze(20000));
+  WriteFile(dir / "kurse.txt", MakeImport({.records = 20000}));
   Open(dir.path(), "kurse.txt");
   Convert();
   const std::string export_ = dir / "export.txt";
@@ -910,13 +900,13 @@ TEST_F(KolvoWindow, AFailedSaveLeavesTheEarlierExport) {
   Choose(dir.path(), "export.txt");
   Answer(QMessageBox::Yes);
   Button("SichernButton")->click();
-  EXPECT_EQ(ReadFile(export_).size(), kKopf.size() + 20000u * 60u);
+  EXPECT_EQ(ReadFile(export_).size(), kKopf.size() + 20000u * 72u);
   EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
   EXPECT_FALSE(Held(export_));
 }
 
 TEST_F(KolvoWindow, TheImportIsNeverSavedOver) {
-  WriteFile(dir / "kurse.txt", Datensaetze(30));
+  WriteFile(dir / "kurse.txt", MakeImport({.records = 30}));
   Open(dir.path(), "kurse.txt");
   Convert();
   Choose(dir.path(), "kurse.txt");
@@ -927,7 +917,7 @@ TEST_F(KolvoWindow, TheImportIsNeverSavedOver) {
   EXPECT_EQ(boxes[1], "Kolvo 2014|critical|OK,|Datei \"" + dir / "kurse.txt" +
                           "\" kann nicht erstellt werden. Die Exportdatei wäre die Importdatei "
                           "selbst.");
-  EXPECT_EQ(ReadFile(dir / "kurse.txt"), Datensaetze(30));
+  EXPECT_EQ(ReadFile(dir / "kurse.txt"), MakeImport({.records = 30}));
   EXPECT_EQ(Text("ExpFeld"), "kurse.txt");
   EXPECT_EQ(dir.Listing(), "kurse.txt ");
 }

@@ -100,12 +100,6 @@ std::string MessageOf(const std::function<void()>& body) {
   return "";
 }
 
-std::string ManyCourses(int count) {
-  std::string bytes;
-  for (int i = 0; i < count; ++i) bytes += std::to_string(i) + "\t\t2\t$GK$\tSchm\t\tD\t\t05a\t\r";
-  return bytes;
-}
-
 std::string Summary(const TKurs& k) {
   std::string s = k.Mehrfach() ? "*" : "";
   for (const auto text : {k.Stunden(), k.KursZusatz(), k.Lehrer(), k.LehrerZusatz(), k.Fach(),

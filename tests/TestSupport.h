@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ImportMaker.h"
+
 class TKurs;
 
 // The shipped sample import file (six courses, Mac Roman umlauts, CR line
@@ -13,11 +15,6 @@ class TKurs;
 inline const std::string kSample = std::string(KOLVO_SOURCE_DIR) + "/beispiel/kurse.txt";
 inline const std::string kSampleExport =
     std::string(KOLVO_SOURCE_DIR) + "/beispiel/kurse-export.txt";
-
-// An import of `count` courses, one record each with a key of its own, whose
-// export lines are 72 bytes long: for files larger than a pipe holds, a
-// block of the stream or a batch of courses.
-std::string ManyCourses(int count);
 
 // A course as one line: "*" for Mehrfach, then its eight texts joined by "|".
 std::string Summary(const TKurs& kurs);

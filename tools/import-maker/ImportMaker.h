@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Made-up timetable exports for the tests, the benchmarks and the scripts,
+// all from one recipe, so that every made-up import is built the same way:
+// records of ten tab-separated fields as the timetable program writes them,
+// with keys 0, 1, 2, ... and CR line ends.
+struct ImportRecipe {
+  // How many records ...
+  std::int64_t records = 0;
+  // ... or, when set, records until the import holds at least this many bytes.
+  std::int64_t bytes = 0;
+  // Key k stands on 1 + k % sameKeyAtMost records in a row: a course taught
+  // in several groups. 1: every record has a key of its own.
+  int sameKeyAtMost = 1;
+  // When false, every record holds the same texts ("2", "$GK$", "Schm", "D",
+  // "05a"; an export line of 72 bytes). When true, hours, teachers with Mac
+  // Roman umlauts, subjects, markers and classes change from record to record.
+  bool varied = false;
+  // When set, every record is exactly this long, its course's addition filled
+  // with 'x' (for byte positions that a test counts). At least 40.
+  int recordBytes = 0;
+  // "\r" as the timetable program writes; "\r\n" as an editor re-saves.
+  const char* lineEnd = "\r";
+};
+
+// The import's bytes.
+std::string MakeImport(const ImportRecipe& recipe);
+
+// Writes the import to `file` a megabyte at a time, for imports larger than
+// one wants to hold. Returns false if a write failed.
+bool WriteImport(const ImportRecipe& recipe, std::FILE* file);
