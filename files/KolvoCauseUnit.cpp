@@ -1,7 +1,5 @@
 #include "KolvoCauseUnit.h"
 
-#include "KolvoFileUnit.h"
-
 std::string CauseText(Cause cause, int code) {
   switch (cause) {
     case Cause::kUnknown:
@@ -107,11 +105,9 @@ std::string CauseText(Cause cause, int code) {
       return "Die Datei ist eine Pipe, in die kein Programm schreibt";
     case Cause::kPipeSilent:
       return "Das Programm, das in die Pipe schreibt, sendet seit " +
-             std::to_string(FileSystem::kPipeSilenceSeconds) + " Sekunden nichts mehr";
+             std::to_string(kPipeSilenceSeconds) + " Sekunden nichts mehr";
     case Cause::kColon:
       return "Ein Dateiname enthält keinen Doppelpunkt, außer nach dem Laufwerksbuchstaben";
   }
   return CauseText(Cause::kUnknown, code);
 }
-
-std::string CauseText(FileResult result) { return CauseText(result.Why(), result.SystemCode()); }

@@ -60,9 +60,12 @@ enum class Cause : int {
   kSameFile,    // the export would replace the import
   kChanged,     // the file was written to while it was read
   kNoWriter,    // a pipe that nobody writes to
-  kPipeSilent,  // a pipe whose writer sends nothing
+  kPipeSilent,  // a pipe whose writer sends nothing for kPipeSilenceSeconds
   kColon,       // a colon past the drive, which Windows takes for a stream of a file
 };
+
+// How long a read that must not hang waits for a pipe's writer to send more.
+inline constexpr int kPipeSilenceSeconds = 5;
 
 // The portable cause of an error code of the system's; kUnknown for a code
 // that none stands for. Each system's part of the file layer defines it.

@@ -47,7 +47,9 @@ class FileResult {
 };
 
 // The German words of why a call failed, without a full stop at the end.
-std::string CauseText(FileResult result);
+inline std::string CauseText(FileResult result) {
+  return CauseText(result.Why(), result.SystemCode());
+}
 
 // A file that a stream reads: an import file, a pipe, standard input.
 class InputFile {
@@ -103,7 +105,6 @@ class FileSystem {
     // (kPipeSilent). For a window, which must never hang on a file.
     kNever,
   };
-  static constexpr int kPipeSilenceSeconds = 5;
 
   // Opens an existing file for reading. Other programs, and this one again,
   // may read it too, but none may write it while `file` holds it (where the

@@ -25,7 +25,7 @@ FileResult DescriptorStream::Read(std::uint8_t* data, std::size_t capacity, std:
     if (errno != EAGAIN || waiting_ != FileSystem::Waiting::kNever)
       return FileResult::System(errno);
     pollfd ready{fd_.get(), POLLIN, 0};
-    const int events = poll(&ready, 1, FileSystem::kPipeSilenceSeconds * 1000);
+    const int events = poll(&ready, 1, kPipeSilenceSeconds * 1000);
     if (events == 0) return Cause::kPipeSilent;
     if (events < 0 && errno != EINTR) return FileResult::System(errno);
   }

@@ -9,7 +9,7 @@
 class DescriptorStream final : public InputFile, public OutputFile {
  public:
   // With kNever, the descriptor is non-blocking, and a read waits at most
-  // FileSystem::kPipeSilenceSeconds for the writer's next bytes.
+  // kPipeSilenceSeconds for the writer's next bytes.
   DescriptorStream(UniqueFd fd, FileSystem::Waiting waiting);
 
   FileResult Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override;
