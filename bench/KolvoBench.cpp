@@ -30,14 +30,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A timetable export of about `bytes` bytes: records of some 50 bytes, each
-// key on one to three of them, with markers and Mac Roman umlauts.
-void GenerateImport(const std::string& path, std::int64_t bytes) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  WriteImport({.bytes = bytes, .sameKeyAtMost = 3, .varied = true}, file);
-  std::fclose(file);
-}
-
 struct Messung {
   double seconds;
   double peakBytes;
@@ -135,7 +127,11 @@ int main(int argc, char* argv[]) {
   const std::string exportPath = (folder / "export.txt").string();
   const std::string plainPath = (folder / "plain.txt").string();
 
-  GenerateImport(importPath, megabytes * 1000 * 1000);
+  // Records of some 50 bytes, each key on one to three of them, with markers
+  // and Mac Roman umlauts.
+  if (!WriteImport({.bytes = megabytes * 1000 * 1000, .sameKeyAtMost = 3, .varied = true},
+                   importPath))
+    return WrongCall("die Importdatei der Messung kann nicht geschrieben werden");
   const auto importBytes = static_cast<double>(std::filesystem::file_size(importPath));
   // Once before the measured runs, for the page cache and the course count.
   const std::int64_t kurse = DateiStromWandeln(importPath, exportPath, /*umlaute=*/true).Kurse;

@@ -29,13 +29,6 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Records of about 50 bytes, keys on one to three of them.
-void GenerateImport(const std::string& path, std::int64_t bytes) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  WriteImport({.bytes = bytes, .sameKeyAtMost = 3, .varied = true}, file);
-  std::fclose(file);
-}
-
 double ThroughTheCore(const std::string& importPath, const std::string& exportPath) {
   const auto start = Clock::now();
   DateiWandeln(importPath, exportPath, /*umlaute=*/true);
@@ -85,7 +78,12 @@ int main(int argc, char* argv[]) {
   const ScratchFolder folder;
   const std::string importPath = (folder / "import.txt").string();
   const std::string exportPath = (folder / "export.txt").string();
-  GenerateImport(importPath, megabytes * 1000 * 1000);
+  // Records of about 50 bytes, keys on one to three of them.
+  if (!WriteImport({.bytes = megabytes * 1000 * 1000, .sameKeyAtMost = 3, .varied = true},
+                   importPath)) {
+    std::fprintf(stderr, "kolvo-window-bench: die Importdatei kann nicht geschrieben werden\n");
+    return 1;
+  }
 
   // The best of seven runs each, after one that warms the page cache: single
   // runs on a virtual machine vary more than the window adds.

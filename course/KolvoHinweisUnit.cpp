@@ -136,10 +136,12 @@ std::string HintText(const TSpalten& spalten, TSpalteNr spalte, Reason reason,
 }
 
 // Whether the column gets a hint: a reason, or a separator in its value.
+// The value's filling, what follows it and its upper case hold neither, so
+// the value itself is looked at, not the one ExportWert makes of it.
 bool HasHint(const TSpalten& spalten, TSpalteNr spalte, bool mehrfach, Reason& reason,
              Separators& separators) {
   reason = ReasonOf(spalten, spalte, mehrfach);
-  separators = SeparatorsIn(ExportWert(spalten, spalte));
+  separators = SeparatorsIn(spalten[spalte].Wert);
   return reason != Reason::kNone || separators.Any();
 }
 

@@ -1,7 +1,5 @@
 #include "KolvoTemporaryNameUnit.h"
 
-#include <string_view>
-
 namespace {
 
 constexpr std::string_view kMark = ".kolvo-";
@@ -34,6 +32,10 @@ std::string TemporaryName(const std::string& target, std::uint64_t random) {
   for (std::size_t i = 0; i < kRandomLength; ++i, random /= kDigits.size())
     name += kDigits[random % kDigits.size()];
   return name;
+}
+
+bool BeginsAsSaved(std::string_view start, std::string_view signature) {
+  return signature.starts_with(start);
 }
 
 bool IsTemporaryNameOf(const std::string& name, const std::string& target) {

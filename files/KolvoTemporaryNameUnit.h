@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The name of the temporary file that a save writes beside its target until
 // the new file is complete: ".<target>.kolvo-" and eight letters or digits
@@ -15,3 +16,9 @@ std::string TemporaryName(const std::string& target, std::uint64_t random);
 // of a save of that target, when no running save holds it. Names of other
 // targets, and a user's names that merely look alike, are not.
 bool IsTemporaryNameOf(const std::string& name, const std::string& target);
+
+// Whether a leftover whose first bytes are `start` (as many as `signature`
+// holds, or all it has where it is shorter) begins as a save's file does:
+// empty, or with `signature` or a part of it from its start, where the save
+// was cut off early. What begins otherwise is a user's file.
+bool BeginsAsSaved(std::string_view start, std::string_view signature);

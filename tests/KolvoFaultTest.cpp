@@ -6,22 +6,19 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
 #include <vector>
 
+#include "KolvoTemporaryNameUnit.h"
 #include "TestSupport.h"
 
 namespace {
@@ -426,17 +423,16 @@ TEST(Faults, AHeldSaveKeepsItsTemporaryFileWhileAnotherSaveRuns) {
     // Delays the `wann`-th call by three seconds, which the second save is
     // given.
     std::thread halten([&] {
-      erste = RunProgram("/usr/bin/env",
-                         {"ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o", "/dev/null", "-e",
-                          "trace=" + aufruf, "-e",
-                          "inject=" + aufruf + ":delay_enter=3000000:when=" + std::to_string(wann),
-                          KOLVO_WANDELN, dir / "kurse.txt", ordner + "/export.txt"});
+      erste =
+          UnderStrace({"-f", "-e", "trace=" + aufruf, "-e",
+                       "inject=" + aufruf + ":delay_enter=3000000:when=" + std::to_string(wann)},
+                      {KOLVO_WANDELN, dir / "kurse.txt", ordner + "/export.txt"});
     });
     // The first save's temporary file is there, and the save held.
     bool da = false;
     for (int i = 0; i < 2000 && !da; ++i) {
       for (const auto& eintrag : std::filesystem::directory_iterator(ordner))
-        da = da || eintrag.path().filename().string().starts_with(".export.txt.kolvo-");
+        da = da || IsTemporaryNameOf(eintrag.path().filename().string(), "export.txt");
       if (!da) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const ProgramRun zweite = Wandle({dir / "kurse.txt", ordner + "/export.txt"});

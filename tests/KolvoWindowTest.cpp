@@ -759,31 +759,30 @@ TEST_F(KolvoWindow, MarksAndTheHinweisZeileReadOnEveryPalette) {
   QApplication::sendEvent(form.get(), &f8);
   ASSERT_NE(Text("HinweisText"), "");
 
-  QPalette dunkel;
-  for (const auto& [rolle, farbe] : std::vector<std::pair<QPalette::ColorRole, QColor>>{
-           {QPalette::Window, QColor(53, 53, 53)},
-           {QPalette::WindowText, Qt::white},
-           {QPalette::Base, QColor(35, 35, 35)},
-           {QPalette::AlternateBase, QColor(53, 53, 53)},
-           {QPalette::Text, Qt::white},
-           {QPalette::Button, QColor(53, 53, 53)},
-           {QPalette::ButtonText, Qt::white},
-           {QPalette::Highlight, QColor(42, 130, 218)},
-           {QPalette::HighlightedText, Qt::black}})
-    dunkel.setColor(rolle, farbe);
+  const auto paletteOf = [](std::initializer_list<std::pair<QPalette::ColorRole, QColor>> farben) {
+    QPalette palette;
+    for (const auto& [rolle, farbe] : farben) palette.setColor(rolle, farbe);
+    return palette;
+  };
+  const QPalette dunkel = paletteOf({{QPalette::Window, QColor(53, 53, 53)},
+                                     {QPalette::WindowText, Qt::white},
+                                     {QPalette::Base, QColor(35, 35, 35)},
+                                     {QPalette::AlternateBase, QColor(53, 53, 53)},
+                                     {QPalette::Text, Qt::white},
+                                     {QPalette::Button, QColor(53, 53, 53)},
+                                     {QPalette::ButtonText, Qt::white},
+                                     {QPalette::Highlight, QColor(42, 130, 218)},
+                                     {QPalette::HighlightedText, Qt::black}});
   // As Windows' high contrast "Black" has it.
-  QPalette kontrast;
-  for (const auto& [rolle, farbe] : std::vector<std::pair<QPalette::ColorRole, QColor>>{
-           {QPalette::Window, Qt::black},
-           {QPalette::WindowText, Qt::white},
-           {QPalette::Base, Qt::black},
-           {QPalette::AlternateBase, Qt::black},
-           {QPalette::Text, Qt::white},
-           {QPalette::Button, Qt::black},
-           {QPalette::ButtonText, QColor(255, 255, 0)},
-           {QPalette::Highlight, QColor(26, 235, 255)},
-           {QPalette::HighlightedText, Qt::black}})
-    kontrast.setColor(rolle, farbe);
+  const QPalette kontrast = paletteOf({{QPalette::Window, Qt::black},
+                                       {QPalette::WindowText, Qt::white},
+                                       {QPalette::Base, Qt::black},
+                                       {QPalette::AlternateBase, Qt::black},
+                                       {QPalette::Text, Qt::white},
+                                       {QPalette::Button, Qt::black},
+                                       {QPalette::ButtonText, QColor(255, 255, 0)},
+                                       {QPalette::Highlight, QColor(26, 235, 255)},
+                                       {QPalette::HighlightedText, Qt::black}});
   const QPalette vorher = QApplication::palette();
   for (const auto& [name, palette] : std::vector<std::pair<std::string, QPalette>>{
            {"hell", QApplication::style()->standardPalette()},

@@ -18,3 +18,22 @@ stop_wine() {
     fi
   done
 }
+
+# The program's version, as the CMakeLists.txt of the source folder SOURCE
+# gives it.
+kolvo_version() {
+  sed -n 's/^project(KolvoWandler VERSION \([0-9.]*\).*/\1/p' "$1/CMakeLists.txt"
+}
+
+# Checks the guide that a setup installed into the folder PROGRAMS, against
+# window/hilfe.html of the source folder SOURCE, and its Start-menu shortcut
+# LINK.
+check_installed_help() {
+  cmp -s "$2/Kolvo-Wandler Hilfe.html" "$1/window/hilfe.html" ||
+    fail "Kolvo-Wandler Hilfe.html fehlt oder ist nicht window/hilfe.html: $(ls -A "$2")"
+  [ -n "$3" ] && [ -f "$3" ] || fail "kein Eintrag „Kolvo-Wandler Hilfe“ im Startmenü"
+  # A shortcut holds its target's path as the names of its folders and file.
+  strings -el "$3" | tr '\n' '/' |
+    grep -q 'Program Files/Kolvo-Wandler/Kolvo-Wandler Hilfe\.html/' ||
+    fail "„Kolvo-Wandler Hilfe“ zeigt nicht auf die installierte Hilfe: $(strings -el "$3")"
+}

@@ -6,7 +6,6 @@
 // lead to one file), KolvoPosixSignalUnit (signals that end the program).
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -170,6 +169,6 @@ std::string FullPath(const std::string& path) {
 }
 
 std::string RealPath(const std::string& path) {
-  char real[PATH_MAX];
-  return realpath(path.c_str(), real) != nullptr ? std::string(real) : FullPath(path);
+  const std::string real = Real(path);
+  return real.empty() ? FullPath(path) : real;
 }

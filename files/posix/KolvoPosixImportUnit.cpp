@@ -35,12 +35,6 @@ bool SystemsOwn(int fd) {
   }
 }
 
-int SetBlocking(int fd) {
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return errno;
-  return 0;
-}
-
 // A pipe opened without waiting: refused when nobody writes to it. A pipe
 // without a writer reads as ended, one with a writer but no bytes yet would
 // block; the byte that may have come meanwhile is handed back.

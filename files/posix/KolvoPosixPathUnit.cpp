@@ -52,12 +52,6 @@ std::optional<bool> Listed(const std::string& folder, const std::string& name) {
   return false;
 }
 
-// The path with every link and ".." resolved; empty when it does not exist.
-std::string Real(const std::string& path) {
-  char real[PATH_MAX];
-  return realpath(path.c_str(), real) != nullptr ? std::string(real) : std::string();
-}
-
 // The folder of a real path and its name there; "/" has no folder.
 std::pair<std::string, std::string> Split(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -100,6 +94,11 @@ bool SameEntry(const std::string& first, const std::string& second) {
 }
 
 }  // namespace
+
+std::string Real(const std::string& path) {
+  char real[PATH_MAX];
+  return realpath(path.c_str(), real) != nullptr ? std::string(real) : std::string();
+}
 
 int MayUse(int folder, const struct stat& entry) {
   struct stat place;

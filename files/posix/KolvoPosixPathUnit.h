@@ -22,6 +22,10 @@ int Resolve(const std::string& path, UniqueFd& folder, std::string& name);
 // for `entry` of `folder` when it may not be used, else 0.
 int MayUse(int folder, const struct stat& entry);
 
+// The path with every link and ".." resolved, as the system resolves them;
+// empty when it does not exist.
+std::string Real(const std::string& path);
+
 // Whether two paths of existing files lead to one file: the same inode, or,
 // on a file system that ignores case (a USB stick's FAT or exFAT, whose FUSE
 // drivers give each spelling an inode number of its own), two spellings of

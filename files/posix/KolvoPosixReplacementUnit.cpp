@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "KolvoPosixPathUnit.h"
@@ -59,19 +60,20 @@ bool StillNamed(int folder, const char* name, int fd) {
          named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
-// Whether the file begins as a save's does: empty, or `signature` or a part
-// of it from its start, where a save was cut off early, and anything after.
-bool BeginsAsSaved(int fd, std::string_view signature) {
-  std::string bytes(signature.size(), '\0');
+// The first `count` bytes of the file, or all it has where it is shorter;
+// nothing when it cannot be read.
+std::optional<std::string> FirstBytes(int fd, std::size_t count) {
+  std::string bytes(count, '\0');
   std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+  while (got < count) {
+    const ssize_t n = pread(fd, bytes.data() + got, count - got, static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
+    if (n < 0) return std::nullopt;
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  return signature.starts_with(std::string_view(bytes).substr(0, got));
+  bytes.resize(got);
+  return bytes;
 }
 
 // Removes the temporary files that earlier saves of `target` into the folder
@@ -100,7 +102,8 @@ void RemoveLeftovers(int folder, const std::string& target, std::string_view sig
     // A save under way holds its file locked from before its name appears
     // until it has taken the target's place.
     if (flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
-    if (!BeginsAsSaved(file.get(), signature)) continue;
+    const std::optional<std::string> start = FirstBytes(file.get(), signature.size());
+    if (!start || !BeginsAsSaved(*start, signature)) continue;
     if (StillNamed(listed, entry->d_name, file.get())) unlinkat(listed, entry->d_name, 0);
   }
   closedir(listing);
@@ -108,9 +111,7 @@ void RemoveLeftovers(int folder, const std::string& target, std::string_view sig
 
 // A device, a pipe or a socket written in place, opened without waiting.
 FileResult InPlace(UniqueFd fd, std::unique_ptr<OutputFile>& file) {
-  const int flags = fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0)
-    return FileResult::System(errno);
+  if (const int error = SetBlocking(fd.get())) return FileResult::System(error);
   file = std::make_unique<DescriptorStream>(std::move(fd), FileSystem::Waiting::kAsLongAsItTakes);
   return {};
 }

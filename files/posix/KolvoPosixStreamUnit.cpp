@@ -5,6 +5,12 @@
 
 #include <cerrno>
 
+int SetBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return errno;
+  return 0;
+}
+
 DescriptorStream::DescriptorStream(UniqueFd fd, FileSystem::Waiting waiting)
     : fd_(std::move(fd)), waiting_(waiting) {}
 

@@ -3,6 +3,11 @@
 #include "KolvoFileUnit.h"
 #include "KolvoPosixFdUnit.h"
 
+// Makes a descriptor that was opened without waiting (O_NONBLOCK, so that
+// the open itself could not hang) wait again in reads and writes; 0, or the
+// system's code.
+int SetBlocking(int fd);
+
 // A file read or written in place through one descriptor: a pipe, a device,
 // a standard stream. Reading goes to its end, whose place is known only when
 // it comes; putting it in place takes nothing.

@@ -16,9 +16,6 @@
 
 namespace {
 
-// The system's code of the call that failed last.
-FileResult LastError() { return FileResult::System(static_cast<int>(GetLastError())); }
-
 // Codes that MinGW's headers lack.
 constexpr int kVirusInfected = 225, kVirusDeleted = 226, kDiskQuotaExceeded = 1295;
 

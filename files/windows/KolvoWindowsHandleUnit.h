@@ -4,6 +4,11 @@
 
 #include <utility>
 
+#include "KolvoFileUnit.h"
+
+// The system's code of the call that failed last, as the file layer gives it.
+inline FileResult LastError() { return FileResult::System(static_cast<int>(GetLastError())); }
+
 // Owns a handle and closes it.
 class UniqueHandle {
  public:

@@ -11,7 +11,7 @@ FileResult OpenImport(const std::string& path, std::unique_ptr<InputFile>& file)
   if (!handle) {
     // Windows opens no folder as a file, and says only that access is denied.
     if (GetLastError() == ERROR_ACCESS_DENIED && IsFolder(name)) return Cause::kIsFolder;
-    return FileResult::System(static_cast<int>(GetLastError()));
+    return LastError();
   }
   switch (GetFileType(handle.get())) {
     case FILE_TYPE_DISK:
@@ -31,8 +31,7 @@ FileResult ImportFile::Read(std::uint8_t* data, std::size_t capacity, std::size_
 
 FileResult ImportFile::Size(std::int64_t& size) {
   LARGE_INTEGER length;
-  if (!GetFileSizeEx(handle_.get(), &length))
-    return FileResult::System(static_cast<int>(GetLastError()));
+  if (!GetFileSizeEx(handle_.get(), &length)) return LastError();
   size = length.QuadPart - start_;
   return {};
 }
@@ -40,7 +39,5 @@ FileResult ImportFile::Size(std::int64_t& size) {
 FileResult ImportFile::Rewind() {
   LARGE_INTEGER start{};
   start.QuadPart = start_;
-  return SetFilePointerEx(handle_.get(), start, nullptr, FILE_BEGIN)
-             ? FileResult()
-             : FileResult::System(static_cast<int>(GetLastError()));
+  return SetFilePointerEx(handle_.get(), start, nullptr, FILE_BEGIN) ? FileResult() : LastError();
 }

@@ -5,11 +5,9 @@
 #include <cwctype>
 
 #include "KolvoFileUnit.h"
+#include "KolvoWindowsHandleUnit.h"
 
 namespace {
-
-// The system's code of the call that failed last.
-FileResult LastError() { return FileResult::System(static_cast<int>(GetLastError())); }
 
 // Upper case for the ASCII letters, which is all that the device names hold.
 std::wstring AsciiUpper(std::wstring text) {

@@ -3,6 +3,7 @@
 #include <aclapi.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "KolvoTemporaryNameUnit.h"
@@ -10,9 +11,6 @@
 #include "KolvoWindowsStreamUnit.h"
 
 namespace {
-
-// The system's code of the call that failed last.
-FileResult LastError() { return FileResult::System(static_cast<int>(GetLastError())); }
 
 // Whether an open file vanishes when its last handle closes, however the
 // program ends.
@@ -97,20 +95,20 @@ std::wstring FolderOf(const std::wstring& name) {
   return name.substr(0, name.find_last_of(L'\\') + 1);
 }
 
-// Whether the file begins as a save's does: empty, or `signature` or a part
-// of it from its start, where a save was cut off early, and anything after.
-bool BeginsAsSaved(HANDLE file, std::string_view signature) {
-  std::string bytes(signature.size(), '\0');
+// The first `count` bytes of the file, or all it has where it is shorter;
+// nothing when it cannot be read.
+std::optional<std::string> FirstBytes(HANDLE file, std::size_t count) {
+  std::string bytes(count, '\0');
   std::size_t got = 0;
-  while (got < bytes.size()) {
-    std::size_t count = 0;
-    if (ReadHandle(file, reinterpret_cast<std::uint8_t*>(bytes.data()) + got, bytes.size() - got,
-                   count))
-      return false;
-    if (count == 0) break;
-    got += count;
+  while (got < count) {
+    std::size_t n = 0;
+    if (ReadHandle(file, reinterpret_cast<std::uint8_t*>(bytes.data()) + got, count - got, n))
+      return std::nullopt;
+    if (n == 0) break;
+    got += n;
   }
-  return signature.starts_with(std::string_view(bytes).substr(0, got));
+  bytes.resize(got);
+  return bytes;
 }
 
 // Removes the temporary files that saves of `target` into the folder left at
@@ -133,7 +131,8 @@ void RemoveLeftovers(const std::wstring& folder, const std::wstring& target,
                                             GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
                                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!leftover || GetFileType(leftover.get()) != FILE_TYPE_DISK) continue;
-    if (BeginsAsSaved(leftover.get(), signature)) MarkForDeletion(leftover.get());
+    const std::optional<std::string> start = FirstBytes(leftover.get(), signature.size());
+    if (start && BeginsAsSaved(*start, signature)) MarkForDeletion(leftover.get());
   } while (FindNextFileW(search, &found));
   FindClose(search);
 }

@@ -6,8 +6,7 @@ FileResult ReadHandle(HANDLE handle, std::uint8_t* data, std::size_t capacity, s
   DWORD got = 0;
   const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(capacity, kLargestTransfer));
   if (!ReadFile(handle, data, wanted, &got, nullptr)) {
-    if (GetLastError() != ERROR_BROKEN_PIPE)
-      return FileResult::System(static_cast<int>(GetLastError()));
+    if (GetLastError() != ERROR_BROKEN_PIPE) return LastError();
     got = 0;
   }
   count = got;
@@ -18,8 +17,7 @@ FileResult WriteHandle(HANDLE handle, const std::uint8_t* data, std::size_t coun
   while (count > 0) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count, kLargestTransfer));
-    if (!WriteFile(handle, data, chunk, &written, nullptr))
-      return FileResult::System(static_cast<int>(GetLastError()));
+    if (!WriteFile(handle, data, chunk, &written, nullptr)) return LastError();
     if (written == 0) return FileResult::System(ERROR_WRITE_FAULT);
     data += written;
     count -= written;
@@ -38,9 +36,7 @@ FileResult HandleStream::Size(std::int64_t& size) {
 
 FileResult HandleStream::Rewind() {
   LARGE_INTEGER start{};
-  return SetFilePointerEx(handle_.get(), start, nullptr, FILE_BEGIN)
-             ? FileResult()
-             : FileResult::System(static_cast<int>(GetLastError()));
+  return SetFilePointerEx(handle_.get(), start, nullptr, FILE_BEGIN) ? FileResult() : LastError();
 }
 
 FileResult HandleStream::Write(const std::uint8_t* data, std::size_t count) {

@@ -35,9 +35,10 @@ std::string Record(std::int64_t key, const ImportRecipe& recipe, Random& random)
   return record;
 }
 
-// Hands the import to `take` in pieces of about `piece` bytes.
-void Make(const ImportRecipe& recipe, std::size_t piece,
-          const std::function<bool(std::string_view)>& take) {
+// Hands the import to `take` in pieces of about a megabyte; stops where
+// `take` says false.
+void Make(const ImportRecipe& recipe, const std::function<bool(std::string_view)>& take) {
+  constexpr std::size_t kPiece = 1 << 20;
   assert((recipe.records > 0) != (recipe.bytes > 0) && "records or bytes, one of them");
   assert(recipe.sameKeyAtMost >= 1);
   Random random(42);
@@ -53,7 +54,7 @@ void Make(const ImportRecipe& recipe, std::size_t piece,
       size += static_cast<std::int64_t>(record.size());
       ++records;
     }
-    if (bytes.size() >= piece) {
+    if (bytes.size() >= kPiece) {
       if (!take(bytes)) return;
       bytes.clear();
     }
@@ -65,7 +66,7 @@ void Make(const ImportRecipe& recipe, std::size_t piece,
 
 std::string MakeImport(const ImportRecipe& recipe) {
   std::string import;
-  Make(recipe, 1 << 20, [&import](std::string_view piece) {
+  Make(recipe, [&import](std::string_view piece) {
     import += piece;
     return true;
   });
@@ -74,9 +75,16 @@ std::string MakeImport(const ImportRecipe& recipe) {
 
 bool WriteImport(const ImportRecipe& recipe, std::FILE* file) {
   bool written = true;
-  Make(recipe, 1 << 20, [&](std::string_view piece) {
+  Make(recipe, [&](std::string_view piece) {
     written = std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
     return written;
   });
   return written;
+}
+
+bool WriteImport(const ImportRecipe& recipe, const std::string& path) {
+  std::FILE* const file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = WriteImport(recipe, file);
+  return std::fclose(file) == 0 && written;
 }

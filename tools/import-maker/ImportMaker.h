@@ -30,6 +30,8 @@ struct ImportRecipe {
 // The import's bytes.
 std::string MakeImport(const ImportRecipe& recipe);
 
-// Writes the import to `file` a megabyte at a time, for imports larger than
-// one wants to hold. Returns false if a write failed.
+// Writes the import to `file`, or into a new file at `path`, a megabyte at a
+// time, for imports larger than one wants to hold. False if it could not be
+// written.
 bool WriteImport(const ImportRecipe& recipe, std::FILE* file);
+bool WriteImport(const ImportRecipe& recipe, const std::string& path);
