@@ -87,13 +87,17 @@ std::string Windows1252ToUtf8(std::string_view text) {
 }
 
 void Utf8Check::Feed(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const auto* const end = p + bytes.size();
+  const auto* const begin = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto* const end = begin + bytes.size();
+  const auto foreign = [&](const std::uint8_t* at) {
+    if (invalid_++ == 0) firstForeign_ = fed_ + (at - begin);
+  };
+  const auto* p = begin;
   while (p != end) {
     if (missing_ > 0) {
       if (!Continues(lead_, position_, *p)) {
         // The character is cut short; the byte may begin the next one.
-        ++invalid_;
+        foreign(p);
         missing_ = 0;
         continue;
       }
@@ -102,7 +106,7 @@ void Utf8Check::Feed(std::string_view bytes) {
       ++position_;
       if (--missing_ == 0) {
         ++multibyte_;
-        if (Windows1252(character_) >= 0) ++mappable_;
+        if (Windows1252(character_) >= 0 && mappable_++ == 0) firstUtf8_ = fed_ + (p - 1 - begin);
       }
       continue;
     }
@@ -112,16 +116,23 @@ void Utf8Check::Feed(std::string_view bytes) {
       ++p;
       continue;
     }
-    lead_ = *p++;
+    lead_ = *p;
     const std::size_t length = SequenceLength(lead_);
     if (length == 0) {
-      ++invalid_;
+      foreign(p);
     } else {
       character_ = lead_ & (0x7F >> length);
       missing_ = length - 1;
       position_ = 1;
     }
+    ++p;
   }
+  fed_ += static_cast<std::int64_t>(bytes.size());
+}
+
+Utf8Check::Verdict Utf8Check::Judge() const {
+  if (invalid_ == 0) return multibyte_ > 0 ? Verdict::kUtf8 : Verdict::kSingleBytes;
+  return mappable_ > 0 ? Verdict::kMixed : Verdict::kSingleBytes;
 }
 
 ImportDecoder::Piece ImportDecoder::Next(std::string_view& bytes) {
@@ -132,7 +143,9 @@ ImportDecoder::Piece ImportDecoder::Next(std::string_view& bytes) {
     case Encoding::kUndecided:
       return Undecided(bytes);
     case Encoding::kSingleByte: {
-      const Piece piece{bytes, false, Problem::kNone, {}};
+      const std::int64_t start = check_.Fed();
+      if (watched_) check_.Feed(bytes);
+      const Piece piece = SingleBytes(bytes, start);
       bytes = {};
       return piece;
     }
@@ -186,13 +199,15 @@ ImportDecoder::Piece ImportDecoder::Decide(bool atEnd) {
   std::size_t markLength = 0;
   const auto mark = ByteOrderMark(atEnd, markLength);
   if (mark == Encoding::kUndecided) return Text();  // may still become one
-  const Encoding encoding = mark ? *mark : Verdict(atEnd);
+  const Encoding encoding = mark ? *mark : WithoutMark(atEnd);
   if (encoding == Encoding::kUndecided) return Text();
   encoding_ = encoding;
+  byMark_ = mark == Encoding::kUtf8;
   std::string_view held(held_.data() + markLength, held_.size() - markLength);
   switch (encoding_) {
     case Encoding::kSingleByte:
-      return {held, false, Problem::kNone, {}};
+      // The check was fed from the first byte held on.
+      return SingleBytes(held, 0);
     case Encoding::kUtf8:
       return DecodeUtf8(held);
     default:
@@ -219,11 +234,39 @@ std::optional<ImportDecoder::Encoding> ImportDecoder::ByteOrderMark(bool atEnd,
   return std::nullopt;
 }
 
-ImportDecoder::Encoding ImportDecoder::Verdict(bool atEnd) {
-  if (presumedUtf8_) return *presumedUtf8_ ? Encoding::kUtf8 : Encoding::kSingleByte;
-  if (!atEnd && held_.size() < kLookahead) return Encoding::kUndecided;
-  byBeginning_ = !atEnd;
-  return check_.Utf8() ? Encoding::kUtf8 : Encoding::kSingleByte;
+ImportDecoder::Encoding ImportDecoder::WithoutMark(bool atEnd) {
+  Utf8Check::Verdict verdict;
+  if (presumed_) {
+    verdict = *presumed_;
+    // Single bytes that the whole file proved need no more checking.
+    watched_ = verdict == Utf8Check::Verdict::kMixed;
+  } else {
+    if (!atEnd && held_.size() < kLookahead) return Encoding::kUndecided;
+    byBeginning_ = !atEnd;
+    verdict = check_.Judge();
+    watched_ = true;
+  }
+  // A file of two encodings is read as single bytes up to where the second
+  // shows, so that the lines of both are known when it is refused.
+  return verdict == Utf8Check::Verdict::kUtf8 ? Encoding::kUtf8 : Encoding::kSingleByte;
+}
+
+ImportDecoder::Piece ImportDecoder::SingleBytes(std::string_view bytes, std::int64_t start) {
+  Piece piece{bytes, false, Problem::kNone, {}};
+  // A place found before `start` was handed on with an earlier piece.
+  const auto at = [&](std::int64_t offset) -> const char* {
+    if (offset < start) return nullptr;
+    return bytes.data() + std::min(offset - start, static_cast<std::int64_t>(bytes.size()));
+  };
+  piece.foreign = at(check_.FirstForeign());
+  piece.utf8 = at(check_.FirstUtf8());
+  if (check_.Judge() == Utf8Check::Verdict::kMixed) {
+    // The second of the two is in these bytes; the file is read no further.
+    const std::int64_t second = std::max(check_.FirstForeign(), check_.FirstUtf8());
+    piece.text = bytes.substr(0, static_cast<std::size_t>(at(second) - bytes.data()));
+    piece.problem = Problem::kMixed;
+  }
+  return piece;
 }
 
 ImportDecoder::Piece ImportDecoder::DecodeUtf8(std::string_view& bytes) {
@@ -255,6 +298,7 @@ ImportDecoder::Piece ImportDecoder::DecodeUtf8(std::string_view& bytes) {
       ++valid;
     if (valid == 0 || (valid < length && p + valid != end)) {
       problem = NotUtf8();
+      foreignAt_ = static_cast<std::size_t>(into - base);
       break;
     }
     if (valid < length) {  // the piece ends inside the character
@@ -269,6 +313,7 @@ ImportDecoder::Piece ImportDecoder::DecodeUtf8(std::string_view& bytes) {
       unmappableAt_.push_back({static_cast<std::size_t>(into - base), character});
       *into++ = kPlaceholder;
     } else {
+      if (!seenUtf8_) NoteUtf8(static_cast<std::size_t>(into - base));
       *into++ = static_cast<char>(byte);
     }
     p += length;
@@ -283,12 +328,16 @@ ImportDecoder::Problem ImportDecoder::CompletePending(std::string_view& bytes) {
   const std::size_t length = SequenceLength(pending_[0]);
   while (pendingCount_ < length) {
     if (bytes.empty()) return Problem::kNone;  // still incomplete
-    if (!Continues(pending_[0], pendingCount_, static_cast<std::uint8_t>(bytes[0])))
+    if (!Continues(pending_[0], pendingCount_, static_cast<std::uint8_t>(bytes[0]))) {
+      foreignAt_ = out_.size();
       return NotUtf8();
+    }
     Gather(bytes, pendingCount_ + 1);
   }
   pendingCount_ = 0;
-  Put(CodePoint(pending_, length));
+  const char32_t character = CodePoint(pending_, length);
+  if (!seenUtf8_ && Windows1252(character) >= 0) NoteUtf8(out_.size());
+  Put(character);
   return Problem::kNone;
 }
 
@@ -315,7 +364,15 @@ ImportDecoder::Piece ImportDecoder::DecodeUtf16(std::string_view& bytes) {
 }
 
 ImportDecoder::Problem ImportDecoder::NotUtf8() const {
+  // A file that says it is UTF-8 is UTF-8 with a fault; one taken for UTF-8
+  // that has shown an umlaut in UTF-8 before is of two encodings.
+  if (seenUtf8_ && !byMark_) return Problem::kMixed;
   return byBeginning_ ? Problem::kNotUtf8AfterBeginning : Problem::kNotUtf8;
+}
+
+void ImportDecoder::NoteUtf8(std::size_t offset) {
+  seenUtf8_ = true;
+  utf8At_ = offset;
 }
 
 void ImportDecoder::Put(char32_t character) {
@@ -343,5 +400,9 @@ ImportDecoder::Piece ImportDecoder::Text(Problem problem) {
   unmappable_.clear();
   for (const auto& [offset, character] : unmappableAt_)
     unmappable_.push_back({out_.data() + offset, character});
-  return {std::string_view(out_.data(), out_.size()), true, problem, unmappable_};
+  Piece piece{std::string_view(out_.data(), out_.size()), true, problem, unmappable_};
+  if (foreignAt_ != kNowhere) piece.foreign = out_.data() + foreignAt_;
+  if (utf8At_ != kNowhere) piece.utf8 = out_.data() + utf8At_;
+  foreignAt_ = utf8At_ = kNowhere;
+  return piece;
 }

@@ -18,27 +18,47 @@
 // the next piece may complete it.
 class Utf8Check {
  public:
+  // What the bytes are, by all of them that were fed.
+  enum class Verdict {
+    // The timetable program's single bytes: places that are no UTF-8, and
+    // no character of more than one byte that Windows-1252 holds. The valid
+    // pairs that a typographic character makes with an umlaut ("«Ü" in Mac
+    // Roman is C7 86, "Ä“" in Windows-1252 is C4 93) are characters such as
+    // U+01C6 or U+0113, which Windows-1252 lacks; an umlaut next to an ASCII
+    // letter is never valid UTF-8.
+    kSingleBytes,
+    // All valid UTF-8, with a character of more than one byte.
+    kUtf8,
+    // Both a character of more than one byte that Windows-1252 holds (an
+    // umlaut, ß, a quote or dash in UTF-8) and a place that is no UTF-8:
+    // lines of two encodings, such as an export saved again in UTF-8 with
+    // lines of the timetable program's pasted in. Read either way, the other
+    // part would be garbled.
+    kMixed,
+  };
+
   void Feed(std::string_view bytes);
-  // No place so far is outside UTF-8.
-  bool Valid() const { return invalid_ == 0; }
-  // UTF-8 text: all of it valid, with a character of more than one byte; or
-  // text whose characters of more than one byte that the export can hold
-  // outnumber its places that are no UTF-8, stray bytes in text that an
-  // editor saved in UTF-8. A timetable program's single bytes are neither:
-  // an umlaut next to an ASCII letter is never valid UTF-8, and the valid
-  // pairs that a typographic character makes with an umlaut ("«Ü" in Mac
-  // Roman is C7 86, "Ä“" in Windows-1252 is C4 93) are characters such as
-  // U+01C6 or U+0113, which Windows-1252 lacks.
-  bool Utf8() const { return (invalid_ == 0 && multibyte_ > 0) || mappable_ > invalid_; }
+  Verdict Judge() const;
+  // Where the first place that is no UTF-8 was found (the byte that begins
+  // no character, or that cuts one short), and where the first character of
+  // more than one byte that Windows-1252 holds was (its last byte), counted
+  // from the first byte fed; -1 while there is none.
+  std::int64_t FirstForeign() const { return firstForeign_; }
+  std::int64_t FirstUtf8() const { return firstUtf8_; }
+  // The bytes fed so far.
+  std::int64_t Fed() const { return fed_; }
 
  private:
   std::int64_t multibyte_ = 0;  // valid characters of two to four bytes
   std::int64_t mappable_ = 0;   // those of them that Windows-1252 holds
   std::int64_t invalid_ = 0;    // places that are no UTF-8
-  std::uint8_t lead_ = 0;       // the lead byte of a character still open
-  char32_t character_ = 0;      // its bits so far
-  std::size_t missing_ = 0;     // its bytes still to come
-  std::size_t position_ = 0;    // the place of the next of them, from 1
+  std::int64_t firstForeign_ = -1;
+  std::int64_t firstUtf8_ = -1;
+  std::int64_t fed_ = 0;
+  std::uint8_t lead_ = 0;     // the lead byte of a character still open
+  char32_t character_ = 0;    // its bits so far
+  std::size_t missing_ = 0;   // its bytes still to come
+  std::size_t position_ = 0;  // the place of the next of them, from 1
 };
 
 // Windows-1252 text, the export's bytes, as UTF-8 for a person to read; a
@@ -55,23 +75,24 @@ std::string Windows1252ToUtf8(std::string_view text);
 //   it UTF-16, little or big endian; a UTF-8 mark (EF BB BF) makes it UTF-8
 //   and is dropped;
 // - otherwise the file is UTF-8 when all of it is valid UTF-8 with a
-//   character of more than one byte, or when its valid characters of more
-//   than one byte that Windows-1252 holds outnumber its places that are no
-//   UTF-8 (Utf8Check::Utf8()); such places are refused, naming their line: a
-//   file saved again in UTF-8 with a stray byte is never read as single
-//   bytes, which would turn every umlaut into two characters. Anything else
-//   is single bytes. A timetable export is not taken for UTF-8 this way,
-//   though its typographic characters may form a valid pair with an umlaut
-//   ("«Ü" in Mac Roman is C7 86): an umlaut next to an ASCII letter, as in
-//   nearly every German word, is never valid UTF-8, since the Mac Roman
-//   umlauts (0x80 to 0x9F, 0xA7) may only continue a character and the
-//   Windows-1252 ones (0xC4 to 0xFC) only begin one, and the accidental
-//   pairs are characters that Windows-1252 lacks.
-//   A file whose whole was checked beforehand (a file on disk, by the reader)
+//   character of more than one byte, and single bytes when it holds no
+//   character of more than one byte that Windows-1252 holds
+//   (Utf8Check::Judge()). A file of both, lines in UTF-8 beside lines of
+//   single bytes, is refused, naming a line of each: read either way, one
+//   part would be garbled without a word. A timetable export is never taken
+//   for UTF-8 or for such a mixture, though its typographic characters may
+//   form a valid pair with an umlaut ("«Ü" in Mac Roman is C7 86): an umlaut
+//   next to an ASCII letter, as in nearly every German word, is never valid
+//   UTF-8, since the Mac Roman umlauts (0x80 to 0x9F, 0xA7) may only
+//   continue a character and the Windows-1252 ones (0xC4 to 0xFC) only
+//   begin one, and the accidental pairs are characters that Windows-1252
+//   lacks.
+//   A file whose whole was judged beforehand (a file on disk, by the reader)
 //   is told so with Presume(); otherwise (a pipe) the same rule decides on
 //   the first kLookahead bytes from the first byte beyond ASCII, or on all
-//   of them where it ends sooner, and a later place that is no UTF-8 is
-//   refused;
+//   of them where it ends sooner, and the rest is held to the decision: in a
+//   stream taken for UTF-8 a later place that is no UTF-8 is refused, in one
+//   taken for single bytes a later UTF-8 character that Windows-1252 holds;
 // - a file without any byte beyond ASCII is the same in every encoding.
 //
 // UTF-8 and UTF-16 text is handed on in Windows-1252, the export's own
@@ -88,6 +109,9 @@ class ImportDecoder {
     // The same in a stream that was taken for UTF-8 by its beginning.
     kNotUtf8AfterBeginning,
     kBadUtf16,  // a UTF-16 file has half a surrogate pair
+    // The file holds lines of UTF-8 and lines of single bytes; the piece's
+    // text ends where the second of them shows.
+    kMixed,
   };
 
   // A character that Windows-1252 has no byte for, standing at `at` in the
@@ -112,15 +136,23 @@ class ImportDecoder {
     bool decoded;  // already Windows-1252; otherwise the file's own bytes
     Problem problem;
     std::span<const Unmappable> unmappable;  // in the order they stand in `text`
+    // Where the file's first place that is no UTF-8, and its first UTF-8
+    // character that Windows-1252 holds, stand in `text` (at most at its
+    // end), in the one piece that each is found in; null elsewhere. The
+    // parser notes their lines, which kMixed names.
+    const char* foreign = nullptr;
+    const char* utf8 = nullptr;
   };
 
   ImportDecoder() = default;
   ImportDecoder(const ImportDecoder&) = delete;
   ImportDecoder& operator=(const ImportDecoder&) = delete;
 
-  // Before the first byte: the whole file was checked, and is UTF-8 text or
-  // not (Utf8Check::Utf8()). A byte-order mark still decides first.
-  void Presume(bool utf8) { presumedUtf8_ = utf8; }
+  // Before the first byte: the whole file was judged (Utf8Check::Judge()).
+  // A byte-order mark still decides first. A file presumed to be of two
+  // encodings is read as single bytes and refused where the second shows,
+  // so that the lines of both are known.
+  void Presume(Utf8Check::Verdict verdict) { presumed_ = verdict; }
 
   // Takes bytes from the front of `bytes`, the file's next ones, and returns
   // the text they make: all of them, or those before a problem. The text may
@@ -146,11 +178,18 @@ class ImportDecoder {
   std::optional<Encoding> ByteOrderMark(bool atEnd, std::size_t& length) const;
   // The encoding of a file without a mark; kUndecided while more bytes are
   // needed.
-  Encoding Verdict(bool atEnd);
+  Encoding WithoutMark(bool atEnd);
 
+  // Bytes of a single-byte file, as they are, with the places that `check_`
+  // found in them: `bytes` are those it was fed from its offset `start` on.
+  // Where they show that the file is of two encodings, the text ends there.
+  Piece SingleBytes(std::string_view bytes, std::int64_t start);
   Piece DecodeUtf8(std::string_view& bytes);
   // The problem of bytes that are no UTF-8 in a file taken for UTF-8.
   Problem NotUtf8() const;
+  // The file's first UTF-8 character that Windows-1252 holds is decoded at
+  // `offset` of out_.
+  void NoteUtf8(std::size_t offset);
   // Completes the character that the last piece ended inside, as far as
   // `bytes` reach.
   Problem CompletePending(std::string_view& bytes);
@@ -162,11 +201,16 @@ class ImportDecoder {
   Piece Text(Problem problem = Problem::kNone);
 
   Encoding encoding_ = Encoding::kUndecided;
-  std::optional<bool> presumedUtf8_;
-  bool byBeginning_ = false;      // decided on the first kLookahead bytes alone
+  std::optional<Utf8Check::Verdict> presumed_;
+  bool byMark_ = false;       // UTF-8 by its byte-order mark
+  bool byBeginning_ = false;  // decided on the first kLookahead bytes alone
+  // Single bytes that every later byte is checked against, until the end:
+  // decided on a pipe's beginning, or presumed of two encodings.
+  bool watched_ = false;
+  bool seenUtf8_ = false;         // decoded a character that Windows-1252 holds
   std::int64_t passedAscii_ = 0;  // bytes handed on before the first one held back
   GrowingBytes held_;             // bytes held back until the encoding is decided
-  Utf8Check check_;               // of held_
+  Utf8Check check_;               // of held_, and of the watched bytes after it
   // The first bytes of a character whose last bytes have not come yet.
   std::uint8_t pending_[4] = {};
   std::size_t pendingCount_ = 0;
@@ -179,4 +223,9 @@ class ImportDecoder {
   };
   std::vector<UnmappableAt> unmappableAt_;
   std::vector<Unmappable> unmappable_;
+  // Piece::foreign and Piece::utf8 of the decoded text, by their place in
+  // out_, for the piece that Text() makes next.
+  static constexpr std::size_t kNowhere = SIZE_MAX;
+  std::size_t foreignAt_ = kNowhere;
+  std::size_t utf8At_ = kNowhere;
 };

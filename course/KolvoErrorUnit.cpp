@@ -73,6 +73,16 @@ EImportError::EImportError(const std::string& fileName, Reason reason, std::int6
                            char32_t character)
     : EStreamError(ImportMessage(fileName, reason, line, character)) {}
 
+EImportError EImportError::Mixed(const std::string& fileName, std::int64_t utf8Line,
+                                 std::int64_t foreignLine) {
+  const std::string zeilen =
+      utf8Line == foreignLine
+          ? "Zeile " + std::to_string(utf8Line) + " ist zum Teil UTF-8, zum Teil nicht"
+          : "Zeile " + std::to_string(utf8Line) + " ist UTF-8, Zeile " +
+                std::to_string(foreignLine) + " nicht";
+  return EImportError(NamedFile(fileName) + " mischt zwei Kodierungen: " + zeilen);
+}
+
 EReadError::EReadError(const std::string& fileName, FileResult why)
     : EStreamError((fileName == kStandardName
                         ? std::string("Stream-Lesefehler beim Lesen der "

@@ -62,12 +62,20 @@ class EWriteError : public EStreamError {
 //   UTF-8 by its beginning; the message adds that the same file given by its
 //   name is judged by all of it;
 // - kBadUtf16: the line of a UTF-16 file holds half a surrogate pair;
-// - kUnmappable: the line holds `character`, which Windows-1252 lacks.
+// - kUnmappable: the line holds `character`, which Windows-1252 lacks;
+// - Mixed(): the file holds lines of two encodings, one in UTF-8 and one
+//   not ("Die Datei <full path> mischt zwei Kodierungen: Zeile 1 ist UTF-8,
+//   Zeile 2 nicht").
 class EImportError : public EStreamError {
  public:
   enum class Reason { kNoText, kNotUtf8, kNotUtf8AfterBeginning, kBadUtf16, kUnmappable };
   EImportError(const std::string& fileName, Reason reason, std::int64_t line,
                char32_t character = 0);
+  static EImportError Mixed(const std::string& fileName, std::int64_t utf8Line,
+                            std::int64_t foreignLine);
+
+ private:
+  explicit EImportError(const std::string& message) : EStreamError(message) {}
 };
 
 // The export took the place of the earlier file, but its folder could not be

@@ -60,6 +60,29 @@ class AbortGuard {
   const int failures_;  // failures already travelling when reading began
 };
 
+// A parser's events that make nothing, for a reading that only looks.
+class NoCourses final : public ImportParser::Events {
+ public:
+  void KursGeoeffnet() override {}
+  void KursFertig(const ImportParser::Kurs&) override {}
+};
+
+// Refuses a file of two encodings before anything is made of it: a parser
+// that makes nothing reads it as such a file is read, up to where the second
+// encoding shows, and names a line of each.
+[[noreturn]] void RefuseMixed(TBuffer& puffer) {
+  puffer.Rewind();
+  NoCourses none;
+  ImportParser looking(none, puffer.Name());
+  looking.Presume(Utf8Check::Verdict::kMixed);
+  const std::int64_t size = puffer.Size();
+  while (puffer.Position() < size)
+    looking.Feed(puffer.LiesBytes(size - puffer.Position()), kSameBytes);
+  looking.Finish(kSameBytes);
+  // Only bytes other than those judged a moment ago get here.
+  throw EReadError(puffer.Name(), Cause::kChanged);
+}
+
 }  // namespace
 
 void KurseEinlesen(TBuffer& puffer, TKursListe& kursListe, ImportReceiver& empfaenger) {
@@ -80,9 +103,10 @@ void ReadImport(TBuffer& puffer, ImportParser& parser, ImportReceiver* empfaenge
   const std::int64_t size = puffer.Size();  // -1: to the end of standard input or a pipe
   if (size >= 0) {
     Utf8Check check;
-    // All of it: a stray byte early in a UTF-8 file settles nothing.
+    // All of it: the lines of a second encoding may stand anywhere.
     while (puffer.Position() < size) check.Feed(puffer.LiesBytes(size - puffer.Position()));
-    parser.Presume(check.Utf8());
+    if (check.Judge() == Utf8Check::Verdict::kMixed) RefuseMixed(puffer);
+    parser.Presume(check.Judge());
     puffer.Rewind();
   }
   // The position reported next, right before the byte whose number is the

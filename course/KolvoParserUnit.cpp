@@ -89,6 +89,8 @@ ImportParser::Kurs ImportParser::Current() const {
 }
 
 void ImportParser::Records(const ImportDecoder::Piece& piece, const Table& table) {
+  if (piece.foreign != nullptr) foreignLine_ = LineAt(piece.text, piece.foreign);
+  if (piece.utf8 != nullptr) utf8Line_ = LineAt(piece.text, piece.utf8);
   unmappable_ = piece.unmappable;
   nextUnmappable_ = 0;
   // Decoded text is in the export's encoding already.
@@ -131,7 +133,23 @@ void ImportParser::Records(const ImportDecoder::Piece& piece, const Table& table
                          recordsEnded_ + 1);
     case ImportDecoder::Problem::kBadUtf16:
       throw EImportError(fileName_, EImportError::Reason::kBadUtf16, recordsEnded_ + 1);
+    case ImportDecoder::Problem::kMixed:
+      // The decoder has shown both places by now.
+      assert(utf8Line_ > 0 && foreignLine_ > 0);
+      throw EImportError::Mixed(fileName_, utf8Line_, foreignLine_);
   }
+}
+
+std::int64_t ImportParser::LineAt(std::string_view text, const char* at) const {
+  std::int64_t line = recordsEnded_ + 1;
+  // An LF right after a CR, this piece's first byte or not, ends no line of
+  // its own.
+  bool afterCr = state_ == State::kAfterCr;
+  for (const char* p = text.data(); p != at; ++p) {
+    if (*p == '\r' || (*p == '\n' && !afterCr)) ++line;
+    afterCr = *p == '\r';
+  }
+  return line;
 }
 
 void ImportParser::TakeUnmappable(const Byte* from, const Byte* to, std::vector<char32_t>& into) {

@@ -64,9 +64,9 @@ class ImportParser {
   ImportParser(const ImportParser&) = delete;
   ImportParser& operator=(const ImportParser&) = delete;
 
-  // Before the first byte, for a file whose whole was checked: it is UTF-8
-  // text or not (ImportDecoder::Presume).
-  void Presume(bool utf8) { decoder_.Presume(utf8); }
+  // Before the first byte, for a file whose whole was judged
+  // (ImportDecoder::Presume).
+  void Presume(Utf8Check::Verdict verdict) { decoder_.Presume(verdict); }
 
   // The next bytes of the file, as they stand in it. `table` translates the
   // bytes of a single-byte file that the parser keeps, the keys' and the
@@ -136,6 +136,9 @@ class ImportParser {
   };
 
   void Records(const ImportDecoder::Piece& piece, const Table& table);
+  // The line, counted from 1, of the byte at `at` in the text of the piece
+  // about to be read (at its end: of the byte after it).
+  std::int64_t LineAt(std::string_view text, const char* at) const;
   // Read on from `p` to the field's end that `scan` finds, and return it.
   const Byte* InKey(SeparatorScan& scan, const Byte* p, const Table& table);
   const Byte* InKept(SeparatorScan& scan, const Byte* p, const Table& table);
@@ -169,6 +172,10 @@ class ImportParser {
   int field_ = kKeyField;          // the number of the field being read
   std::int64_t recordsEnded_ = 0;  // records ended so far, for messages
   std::int64_t courseLine_ = 0;    // the line of the current course's first record
+  // The lines of the file's first place that is no UTF-8 and of its first
+  // UTF-8 character that Windows-1252 holds; 0 until they show.
+  std::int64_t foreignLine_ = 0;
+  std::int64_t utf8Line_ = 0;
   bool courseOpen_ = false;
   bool repeated_ = false;
   KeyMatcher key_;

@@ -254,26 +254,48 @@ TEST(KolvoWandeln, APipeIsDecidedOnItsFirstMebibyteAFileOnAllOfIt) {
                           "ersten MiB beurteilt, eine Datei, die mit ihrem Namen angegeben ist, "
                           "nach ihrem ganzen Inhalt.\n");
   EXPECT_FALSE(Exists(dir / "rohr.txt"));
+}
 
-  // UTF-8 with one stray Mac Roman "ü" is refused at that line, however it
-  // comes: a file saved again in an editor is never read as single bytes.
-  std::string utf8;
-  for (int i = 0; i < 20000; ++i) {
-    utf8 += std::to_string(i) + (i == 10123 ? "\t\t2\t\tM\x9Fller\r" : "\t\t2\t\tM\xC3\xBCller\r");
-  }
-  WriteFile(dir / "utf8.txt", utf8);
-  const std::string meldung =
-      " ist in UTF-8 gespeichert, doch Zeile 10124 enthält Bytes, die "
-      "kein UTF-8 sind.\n";
-  for (const auto& [args, optionen, name] :
-       std::vector<std::tuple<std::vector<std::string>, RunOptions, std::string>>{
-           {{dir / "utf8.txt", dir / "export.txt"}, {}, "Die Datei " + dir / "utf8.txt"},
-           {{"-", dir / "export.txt"}, {.inputFile = dir / "utf8.txt"}, "Die Standardeingabe"},
-           {{"-", dir / "export.txt"}, {.input = utf8}, "Die Standardeingabe"}}) {
-    const ProgramRun lauf = Wandle(args, optionen);
-    EXPECT_EQ(lauf.exitCode, 1);
-    EXPECT_EQ(lauf.err, name + meldung);
-    EXPECT_FALSE(Exists(dir / "export.txt"));
+// A file of two encodings is refused, whichever part is larger, naming a
+// line of each, by its name, redirected to standard input and through a
+// pipe: read either way, one part would be garbled. An export is not saved.
+TEST(KolvoWandeln, AFileOfTwoEncodingsIsRefused) {
+  TempDir dir;
+  const auto zeilen = [](int von, int bis, const std::string& lehrer) {
+    std::string bytes;
+    for (int i = von; i <= bis; ++i) bytes += std::to_string(i) + "\t\t2\t\t" + lehrer + "\r";
+    return bytes;
+  };
+  const std::string utf8 = "M\xC3\xBCller", mac = "M\x9Fller";
+  const struct Fall {
+    const char* name;
+    std::string bytes;
+    std::string meldung;  // after the file's name
+  } faelle[] = {
+      {"once in UTF-8, twice in Mac Roman", zeilen(1, 1, utf8) + zeilen(2, 3, mac),
+       " mischt zwei Kodierungen: Zeile 1 ist UTF-8, Zeile 2 nicht.\n"},
+      {"UTF-8 with one stray Mac Roman line",
+       zeilen(1, 10123, utf8) + zeilen(10124, 10124, mac) + zeilen(10125, 20000, utf8),
+       " mischt zwei Kodierungen: Zeile 1 ist UTF-8, Zeile 10124 nicht.\n"},
+      // Far more than a pipe is judged on before it is read.
+      {"Mac Roman, then UTF-8 pasted after it", zeilen(1, 40000, mac) + zeilen(40001, 60000, utf8),
+       " mischt zwei Kodierungen: Zeile 40001 ist UTF-8, Zeile 1 nicht.\n"},
+      {"both in one line", "1\t\t2\t\t" + utf8 + "\t" + mac + "\r",
+       " mischt zwei Kodierungen: Zeile 1 ist zum Teil UTF-8, zum Teil nicht.\n"},
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    WriteFile(dir / "import.txt", fall.bytes);
+    for (const auto& [args, optionen, name] :
+         std::vector<std::tuple<std::vector<std::string>, RunOptions, std::string>>{
+             {{dir / "import.txt", dir / "export.txt"}, {}, "Die Datei " + dir / "import.txt"},
+             {{"-", dir / "export.txt"}, {.inputFile = dir / "import.txt"}, "Die Standardeingabe"},
+             {{"-", dir / "export.txt"}, {.input = fall.bytes}, "Die Standardeingabe"}}) {
+      const ProgramRun lauf = Wandle(args, optionen);
+      EXPECT_EQ(lauf.exitCode, 1);
+      EXPECT_EQ(lauf.err, name + fall.meldung);
+      EXPECT_FALSE(Exists(dir / "export.txt"));
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include "KolvoSchreiberUnit.h"
 #include "KolvoStromUnit.h"
 #include "KolvoWandlerUnit.h"
+#include "MemoryFiles.h"
 #include "TestSupport.h"
 
 namespace {
@@ -50,21 +51,44 @@ Export Stroemend(const TempDir& dir, bool umlaute, std::int64_t block) {
   return ergebnis;
 }
 
-// Both paths on the same bytes, with the translation on and off, and with
-// import blocks small enough to put block borders anywhere: the same export,
-// or the same failure.
-void VergleicheBeidePfade(const std::string& bytes, std::initializer_list<std::int64_t> bloecke = {
-                                                        1, 7, TBuffer::kBlockSize}) {
+// Course by course from standard input that is a pipe, which is judged on
+// its first MiB beyond ASCII, here all of it; its failures name the file as
+// the others do.
+Export DurchEinRohr(const TempDir& dir, bool umlaute, std::int64_t block) {
+  MemoryFiles files;
+  files.standardInput = ReadFile(dir / "import.txt");
+  Export ergebnis;
+  ergebnis.fehler = MessageOf([&] {
+    TBuffer importPuffer(TBuffer::StandardStream{}, TBuffer::Mode::Read, files, block);
+    importPuffer.SetUmlaute(umlaute);
+    TBuffer exportPuffer("rohr.txt", TBuffer::Mode::Create, files);
+    ergebnis.kurse = KurseStroemen(importPuffer, exportPuffer);
+    exportPuffer.Commit();
+    ergebnis.bytes = files.files["rohr.txt"];
+  });
+  const std::string standard = "Die Standardeingabe";
+  if (ergebnis.fehler.starts_with(standard))
+    ergebnis.fehler.replace(0, standard.size(), "Die Datei " + FullPath(dir / "import.txt"));
+  return ergebnis;
+}
+
+// The three paths on the same bytes, with the translation on and off, and
+// with import blocks small enough to put block borders anywhere: the same
+// export, or the same failure.
+void VergleicheAllePfade(const std::string& bytes, std::initializer_list<std::int64_t> bloecke = {
+                                                       1, 7, TBuffer::kBlockSize}) {
   TempDir dir;
   WriteFile(dir / "import.txt", bytes);
   for (const bool umlaute : {false, true}) {
     for (const std::int64_t block : bloecke) {
       SCOPED_TRACE("Umlaute " + std::to_string(umlaute) + ", Block " + std::to_string(block));
       const Export liste = UeberDieListe(dir, umlaute, block);
-      const Export strom = Stroemend(dir, umlaute, block);
-      ASSERT_EQ(strom.fehler, liste.fehler);
-      EXPECT_EQ(strom.kurse, liste.kurse);
-      ASSERT_EQ(strom.bytes, liste.bytes);
+      for (const Export& anders :
+           {Stroemend(dir, umlaute, block), DurchEinRohr(dir, umlaute, block)}) {
+        ASSERT_EQ(anders.fehler, liste.fehler);
+        EXPECT_EQ(anders.kurse, liste.kurse);
+        ASSERT_EQ(anders.bytes, liste.bytes);
+      }
     }
   }
 }
@@ -94,6 +118,7 @@ TEST(KurseStroemen, WritesTheListPathsExportByteForByte) {
       {"UTF-8", "K\t\t\xC3\xA4\xE2\x82\xAC\t\x8E\r\xC3\x84\t\t1\r"},
       {"UTF-8 with a mark and CR LF", "\xEF\xBB\xBFK\t\tM\xC3\xBCller\r\nK\r\n"},
       {"UTF-8, later not", "K\t\t\xC3\xA4\rL\t\t\x9F\r"},
+      {"single bytes, later UTF-8", "K\t\t\x9F\r\nL\t\t\xC3\xA4\r"},
       {"a Mac Roman quote before an umlaut, then an umlaut", "K\t\t\xC7\x86\rL\t\tM\x9F\r"},
       {"UTF-8 that the file's end cuts off", "K\t\t\xC3\xA4\rL\t\t\xE2\x82"},
       {"nothing but a cut-off sequence", "K\t\t1\rL\t\t\xE2\x82"},
@@ -111,7 +136,7 @@ TEST(KurseStroemen, WritesTheListPathsExportByteForByte) {
   };
   for (const auto& fall : faelle) {
     SCOPED_TRACE(fall.name);
-    VergleicheBeidePfade(fall.datei);
+    VergleicheAllePfade(fall.datei);
   }
 }
 
@@ -261,6 +286,10 @@ TEST(KurseStroemen, AFileThatIsNoTextForTheExportIsRefused) {
       {"UTF-8 with its mark, then a Mac Roman umlaut",
        "\xEF\xBB\xBF" + Utf8(crlf) + "7\t\tM\x9Fller\r\n",
        " ist in UTF-8 gespeichert, doch Zeile 9 enthält Bytes, die kein UTF-8 sind"},
+      {"UTF-8, then a Mac Roman umlaut", Utf8(crlf) + "7\t\tM\x9Fller\r\n",
+       " mischt zwei Kodierungen: Zeile 2 ist UTF-8, Zeile 9 nicht"},
+      {"Mac Roman, then UTF-8", kBeispiel + "7\t\tM\xC3\xBCller\r",
+       " mischt zwei Kodierungen: Zeile 9 ist UTF-8, Zeile 2 nicht"},
       {"a Greek letter", Utf8(crlf + U"7\t\t\u03A9\r\n"),
        " enthält in Zeile 9 das Zeichen \"\u03A9\" (U+03A9), das die Kursdatei für ASD-PC nicht "
        "aufnehmen kann"},
@@ -450,7 +479,7 @@ TEST(KurseStroemen, RandomFilesGiveTheSameExportBothWays) {
       bytes += lineEnd;
     }
     SCOPED_TRACE("file " + std::to_string(datei));
-    VergleicheBeidePfade(bytes, {13});
+    VergleicheAllePfade(bytes, {13});
   }
 }
 

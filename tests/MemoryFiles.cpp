@@ -70,6 +70,30 @@ class MemoryFile final : public InputFile, public OutputFile {
   std::size_t position_ = 0;
 };
 
+// Standard input that is a pipe.
+class MemoryPipe final : public InputFile {
+ public:
+  MemoryPipe(MemoryFiles& owner, const std::string& bytes) : owner_(owner), bytes_(bytes) {}
+
+  FileResult Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override {
+    if (const FileResult error = owner_.Call("read")) return error;
+    count = std::min(capacity, bytes_.size() - position_);
+    std::memcpy(data, bytes_.data() + position_, count);
+    position_ += count;
+    return {};
+  }
+  FileResult Size(std::int64_t& size) override {
+    size = -1;
+    return owner_.Call("size");
+  }
+  FileResult Rewind() override { return FileResult::System(ESPIPE); }
+
+ private:
+  MemoryFiles& owner_;
+  const std::string& bytes_;
+  std::size_t position_ = 0;
+};
+
 }  // namespace
 
 FileResult MemoryFiles::Call(const std::string& kind) {
@@ -94,10 +118,11 @@ FileResult MemoryFiles::CreateReplacement(const std::string& path, std::string_v
   return {};
 }
 
-// A test's standard streams are not files in memory.
-FileResult MemoryFiles::OpenStandardInput(std::unique_ptr<InputFile>&) {
+FileResult MemoryFiles::OpenStandardInput(std::unique_ptr<InputFile>& file) {
   if (const FileResult error = Call("open")) return error;
-  return FileResult::System(EBADF);
+  if (!standardInput) return FileResult::System(EBADF);
+  file = std::make_unique<MemoryPipe>(*this, *standardInput);
+  return {};
 }
 
 FileResult MemoryFiles::OpenStandardOutput(std::unique_ptr<OutputFile>&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ class MemoryFiles : public FileSystem {
   int failAt = 0;                            // 0: no call fails
   int failCode = 0;
   std::vector<std::string> calls;  // the kind of every call so far, in order
+  // Standard input as a pipe holds it: no length known before its end, and
+  // no way back. Without it, standard input cannot be opened.
+  std::optional<std::string> standardInput;
 
   FileResult OpenForReading(const std::string& path, Waiting waiting,
                             std::unique_ptr<InputFile>& file) override;

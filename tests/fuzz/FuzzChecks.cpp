@@ -114,11 +114,13 @@ struct Decoded {
   std::u32string chars;
 };
 
-// Whether a file without a byte-order mark is taken for UTF-8: all of it
-// valid (a character cut off by its end counted as valid) with a character of
-// more than one byte, or more characters of more than one byte that
-// Windows-1252 holds than places that are no UTF-8.
-bool TakenForUtf8(const std::string& bytes) {
+// What a file without a byte-order mark is taken for: UTF-8 when all of it is
+// valid (a character cut off by its end counted as valid) with a character
+// of more than one byte; two encodings, and refused, when it holds both a
+// place that is no UTF-8 and a character of more than one byte that
+// Windows-1252 holds; single bytes otherwise.
+enum class Taken { kSingleBytes, kUtf8, kMixed };
+Taken TakenFor(const std::string& bytes) {
   std::int64_t multibyte = 0, mappable = 0, invalid = 0;
   char32_t c = 0;
   for (std::size_t i = 0; i < bytes.size();) {
@@ -138,7 +140,8 @@ bool TakenForUtf8(const std::string& bytes) {
     if (Windows1252(c) >= 0) ++mappable;
     i += static_cast<std::size_t>(length);
   }
-  return (invalid == 0 && multibyte > 0) || mappable > invalid;
+  if (invalid == 0) return multibyte > 0 ? Taken::kUtf8 : Taken::kSingleBytes;
+  return mappable > 0 ? Taken::kMixed : Taken::kSingleBytes;
 }
 
 Decoded Decode(const std::string& bytes, bool umlaute) {
@@ -173,7 +176,12 @@ Decoded Decode(const std::string& bytes, bool umlaute) {
     return decoded;
   }
   const bool mark = bytes.starts_with("\xEF\xBB\xBF");
-  if (mark || TakenForUtf8(bytes)) {
+  const Taken taken = mark ? Taken::kUtf8 : TakenFor(bytes);
+  if (taken == Taken::kMixed) {
+    decoded.refused = true;
+    return decoded;
+  }
+  if (taken == Taken::kUtf8) {
     char32_t c = 0;
     std::size_t bad = 0;
     for (std::size_t i = mark ? 3 : 0; i < bytes.size();) {

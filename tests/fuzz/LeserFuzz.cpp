@@ -2,7 +2,8 @@
 // off, converts every course and writes the export, and checks the outcome
 // against a model of its own: the course count, or the refusal of a file that
 // is no text for the export; every line, and the export's length. Then
-// converts the same bytes course by course and requires the same outcome. The
+// converts the same bytes course by course, from the file and from a pipe,
+// and requires the same outcome. The
 // separators that the parser is led by are found alike 64 bytes at a time and
 // byte by byte.
 // The files live in memory (the tests' stand-in for the file layer), so that
@@ -22,6 +23,23 @@
 // Exports of fuzzed inputs are small; a write block of the program's size
 // would only cost a fresh large allocation per stream.
 constexpr std::int64_t kExportBlock = 4096;
+
+// The bytes course by course from standard input that is a pipe, into
+// "rohr.txt"; the courses, or -1 where the import is refused.
+std::int64_t ThroughAPipe(MemoryFiles& files, const std::string& bytes, bool umlaute,
+                          std::int64_t block) {
+  files.standardInput = bytes;
+  try {
+    TBuffer importPuffer(TBuffer::StandardStream{}, TBuffer::Mode::Read, files, block);
+    importPuffer.SetUmlaute(umlaute);
+    TBuffer exportPuffer("rohr.txt", TBuffer::Mode::Create, files, kExportBlock);
+    const std::int64_t kurse = KurseStroemen(importPuffer, exportPuffer);
+    exportPuffer.Commit();
+    return kurse;
+  } catch (const EImportError&) {
+    return -1;
+  }
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -62,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(false, "Kurs für Kurs ebenso abgelehnt");
       } catch (const EImportError&) {
       }
+      Require(ThroughAPipe(files, bytes, umlaute, block) == -1, "aus einer Pipe ebenso abgelehnt");
       continue;
     }
     Require(static_cast<std::int64_t>(kursListe.size()) == expected.courses,
@@ -92,6 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       exportPuffer.Commit();
     }
     Require(files.files["export.txt"] == datei, "Kurs für Kurs derselbe Export");
+    Require(
+        ThroughAPipe(files, bytes, umlaute, block) == static_cast<std::int64_t>(kursListe.size()) &&
+            files.files["rohr.txt"] == datei,
+        "aus einer Pipe derselbe Export");
   }
   return 0;
 }
