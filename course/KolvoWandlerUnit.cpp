@@ -22,9 +22,17 @@ std::unique_ptr<TBuffer> OpenStream(const std::string& name, TBuffer::Mode mode,
 }  // namespace
 
 void PruefeExportDatei(const std::string& importDatei, const std::string& exportDatei) {
-  if (importDatei == kStandardName || exportDatei == kStandardName) return;
-  if (SystemFiles().SameFile(importDatei, exportDatei))
-    throw EFCreateError(exportDatei, Cause::kSameFile);
+  const bool standardIn = importDatei == kStandardName, standardOut = exportDatei == kStandardName;
+  const GivenFile import = standardIn ? GivenFile(GivenFile::Stream::kStandardInput) : importDatei;
+  const GivenFile export_ =
+      standardOut ? GivenFile(GivenFile::Stream::kStandardOutput) : exportDatei;
+  if (!SystemFiles().SameFile(import, export_)) return;
+  // The message says which of the two a shell handed over.
+  const Cause cause = standardIn && standardOut ? Cause::kStandardStreamsSame
+                      : standardIn              ? Cause::kStandardInputIsExport
+                      : standardOut             ? Cause::kStandardOutputIsImport
+                                                : Cause::kSameFile;
+  throw EFCreateError(exportDatei, cause);
 }
 
 TErgebnis DateiWandeln(const std::string& importDatei, const std::string& exportDatei, bool umlaute,

@@ -99,6 +99,13 @@ std::string CauseText(Cause cause, int code) {
       return "Der Name bezeichnet ein Gerät, keine Datei";
     case Cause::kSameFile:
       return "Die Exportdatei wäre die Importdatei selbst";
+    case Cause::kStandardInputIsExport:
+      return "Die Standardeingabe ist diese Datei: Die Exportdatei wäre die Importdatei selbst";
+    case Cause::kStandardOutputIsImport:
+      return "Die Standardausgabe ist die Importdatei: Die Exportdatei wäre die Importdatei selbst";
+    case Cause::kStandardStreamsSame:
+      return "Standardeingabe und Standardausgabe sind dieselbe Datei: Die Exportdatei wäre die "
+             "Importdatei selbst";
     case Cause::kChanged:
       return "Die Datei wurde während des Lesens verändert";
     case Cause::kNoWriter:

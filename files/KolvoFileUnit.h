@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "KolvoCauseUnit.h"
 
@@ -93,6 +94,17 @@ class OutputFile {
   virtual void Discard() = 0;
 };
 
+// A file that the program was given: by its name, or as the process's
+// standard input or output, which a shell may have opened on a file
+// (`< kurse.txt`, `>> kurse.txt`).
+struct GivenFile {
+  enum class Stream { kNone, kStandardInput, kStandardOutput };
+  GivenFile(std::string path) : name(std::move(path)) {}  // a name is a given file
+  GivenFile(Stream standard) : stream(standard) {}
+  std::string name;  // where `stream` is kNone
+  Stream stream = Stream::kNone;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -142,10 +154,14 @@ class FileSystem {
   virtual FileResult OpenStandardInput(std::unique_ptr<InputFile>& file) = 0;
   virtual FileResult OpenStandardOutput(std::unique_ptr<OutputFile>& file) = 0;
 
-  // Whether the two names lead to one and the same existing file: the same
-  // path, a link, another name of it, another spelling of it on a file
-  // system that ignores case; false when either does not exist.
-  virtual bool SameFile(const std::string& first, const std::string& second) = 0;
+  // Whether the two lead to one and the same existing file: the same path, a
+  // link, another name of it, another spelling of it on a file system that
+  // ignores case, a standard stream that a shell opened on it. Asked of the
+  // file system afresh, never of what it remembers: where two names have
+  // numbers of their own yet may be one file (a USB stick through FUSE), by
+  // what it tells of them now and by their bytes. False when either is no
+  // existing file (a standard stream that is a pipe or a terminal).
+  virtual bool SameFile(const GivenFile& first, const GivenFile& second) = 0;
 };
 
 // The system's own files.

@@ -134,21 +134,85 @@ TEST(KolvoWandeln, AFileThatAnotherProgramWritesIsRefusedOneItReadsIsNot) {
     close(ende[0]);
     char zeile;
     ASSERT_EQ(read(bereit[0], &zeile, 1), 1);
-    const ProgramRun lauf = Wandle({dir / "kurse.txt", dir / "export.txt"});
+    // By its name, and redirected to standard input by a shell.
+    const ProgramRun benannt = Wandle({dir / "kurse.txt", dir / "export.txt"});
+    const ProgramRun umgeleitet =
+        Wandle({"-", dir / "umgeleitet.txt"}, {.inputFile = dir / "kurse.txt"});
     close(ende[1]);
     close(bereit[0]);
     waitpid(halter, nullptr, 0);
     if (std::string(art) == "-s") {
-      EXPECT_EQ(lauf.exitCode, 0) << lauf.err;
-      EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kSampleExport));
+      for (const auto& [lauf, datei] : {std::pair{benannt, dir / "export.txt"},
+                                        std::pair{umgeleitet, dir / "umgeleitet.txt"}}) {
+        EXPECT_EQ(lauf.exitCode, 0) << lauf.err;
+        EXPECT_EQ(ReadFile(datei), ReadFile(kSampleExport));
+      }
       continue;
     }
-    EXPECT_EQ(lauf.exitCode, 1);
-    EXPECT_EQ(lauf.err, "Datei " + dir / "kurse.txt" +
-                            " kann nicht geöffnet werden. Die Datei wird von einem anderen "
-                            "Programm verwendet.\n");
+    for (const auto& [lauf, name] : {std::pair{benannt, "Datei " + dir / "kurse.txt"},
+                                     std::pair{umgeleitet, std::string("Die Standardeingabe")}}) {
+      EXPECT_EQ(lauf.exitCode, 1);
+      EXPECT_EQ(lauf.err, name +
+                              " kann nicht geöffnet werden. Die Datei wird von einem anderen "
+                              "Programm verwendet.\n");
+    }
     EXPECT_FALSE(Exists(dir / "export.txt"));
+    EXPECT_FALSE(Exists(dir / "umgeleitet.txt"));
   }
+}
+
+// However a shell hands the files over, the export never lands on the
+// import: standard input that is the file named as the export, standard
+// output that is the import, both streams one file; through a link, a hard
+// link, for appending and for reading and writing. The import stays as it
+// was, and the message says which stream is which file.
+TEST(KolvoWandeln, TheExportIsNeverTheImportWhateverTheShellHandsOver) {
+  TempDir dir;
+  const std::string beispiel = ReadFile(kSample);
+  const std::string import = dir / "kurse.txt";
+  WriteFile(import, beispiel);
+  std::filesystem::create_symlink(import, dir / "verweis.txt");
+  std::filesystem::create_hard_link(import, dir / "hart.txt");
+  const std::string eingabeIstExport =
+      " kann nicht erstellt werden. Die Standardeingabe ist diese Datei: Die Exportdatei wäre "
+      "die Importdatei selbst.\n";
+  const std::string ausgabeIstImport =
+      "Die Standardausgabe kann nicht geöffnet werden. Die Standardausgabe ist die Importdatei: "
+      "Die Exportdatei wäre die Importdatei selbst.\n";
+  const struct Fall {
+    const char* befehl;  // for sh -c, with the program as $0 and the import as $1
+    std::string err;
+  } faelle[] = {
+      {"\"$0\" - \"$1\" < \"$1\"", "Datei \"" + import + "\"" + eingabeIstExport},
+      {"\"$0\" - verweis.txt < \"$1\"", "Datei \"" + dir / "verweis.txt" + "\"" + eingabeIstExport},
+      {"\"$0\" - hart.txt < \"$1\"", "Datei \"" + dir / "hart.txt" + "\"" + eingabeIstExport},
+      {"\"$0\" \"$1\" - >> \"$1\"", ausgabeIstImport},
+      {"\"$0\" \"$1\" - 1<> \"$1\"", ausgabeIstImport},
+      {"\"$0\" verweis.txt - >> hart.txt", ausgabeIstImport},
+      {"\"$0\" - - < \"$1\" >> \"$1\"",
+       "Die Standardausgabe kann nicht geöffnet werden. Standardeingabe und Standardausgabe sind "
+       "dieselbe Datei: Die Exportdatei wäre die Importdatei selbst.\n"},
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.befehl);
+    WriteFile(import, beispiel);
+    const ProgramRun lauf =
+        RunProgram(Which("sh"), {"-c", fall.befehl, KOLVO_WANDELN, import}, {.folder = dir.path()});
+    EXPECT_EQ(lauf.exitCode, 1);
+    EXPECT_EQ(lauf.err, fall.err);
+    EXPECT_EQ(ReadFile(import), beispiel);
+  }
+  // Streams that are other files are written and read as ever.
+  const ProgramRun anhaengen =
+      RunProgram(Which("sh"), {"-c", "\"$0\" \"$1\" - >> anders.txt", KOLVO_WANDELN, import},
+                 {.folder = dir.path()});
+  EXPECT_EQ(anhaengen.exitCode, 0) << anhaengen.err;
+  EXPECT_EQ(ReadFile(dir / "anders.txt"), ReadFile(kSampleExport));
+  const ProgramRun beide =
+      RunProgram(Which("sh"), {"-c", "\"$0\" - - < \"$1\" > anders.txt", KOLVO_WANDELN, import},
+                 {.folder = dir.path()});
+  EXPECT_EQ(beide.exitCode, 0) << beide.err;
+  EXPECT_EQ(ReadFile(dir / "anders.txt"), ReadFile(kSampleExport));
 }
 
 TEST(KolvoWandeln, ADashNamesStandardInputAndOutput) {

@@ -130,6 +130,8 @@ FileResult MemoryFiles::OpenStandardOutput(std::unique_ptr<OutputFile>&) {
   return FileResult::System(EBADF);
 }
 
-bool MemoryFiles::SameFile(const std::string& first, const std::string& second) {
-  return first == second && files.count(first) != 0;
+// Standard streams here are no files.
+bool MemoryFiles::SameFile(const GivenFile& first, const GivenFile& second) {
+  return first.stream == GivenFile::Stream::kNone && second.stream == GivenFile::Stream::kNone &&
+         first.name == second.name && files.count(first.name) != 0;
 }

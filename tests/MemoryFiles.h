@@ -29,7 +29,7 @@ class MemoryFiles : public FileSystem {
                                std::unique_ptr<OutputFile>& file) override;
   FileResult OpenStandardInput(std::unique_ptr<InputFile>& file) override;
   FileResult OpenStandardOutput(std::unique_ptr<OutputFile>& file) override;
-  bool SameFile(const std::string& first, const std::string& second) override;
+  bool SameFile(const GivenFile& first, const GivenFile& second) override;
 
   // Counts a call of `kind`; its failure, with `failCode`, when it is the one
   // to fail.

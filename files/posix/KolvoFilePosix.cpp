@@ -44,8 +44,8 @@ class PosixFileSystem final : public FileSystem {
     return {};
   }
 
-  bool SameFile(const std::string& first, const std::string& second) override {
-    return SameFileByName(first, second);
+  bool SameFile(const GivenFile& first, const GivenFile& second) override {
+    return SameGivenFile(first, second);
   }
 };
 

@@ -49,6 +49,14 @@ FileResult CheckWriter(int fd, DescriptorStream& stream) {
   return {};
 }
 
+// Readers share an import; this program's writers, which lock it exclusively
+// to replace it, are kept out while it is read. A file system without locks
+// keeps nobody out. 0, or the system's code.
+int ShareLock(int fd) {
+  if (flock(fd, LOCK_SH | LOCK_NB) == 0 || errno == ENOLCK || errno == EOPNOTSUPP) return 0;
+  return errno;
+}
+
 }  // namespace
 
 FileResult OpenImport(const std::string& path, FileSystem::Waiting waiting,
@@ -88,9 +96,7 @@ FileResult OpenImport(const std::string& path, FileSystem::Waiting waiting,
     if (got < 0) return FileResult::System(errno);
     if (got > 0) return Cause::kNotAFile;
   }
-  // Readers share it; this program's writers, which lock it exclusively to
-  // replace it, are kept out while it is read.
-  if (flock(fd.get(), LOCK_SH | LOCK_NB) != 0) return FileResult::System(errno);
+  if (const int error = ShareLock(fd.get())) return FileResult::System(error);
   if (const int error = SetBlocking(fd.get())) return FileResult::System(error);
   file = std::make_unique<ImportFile>(std::move(fd), info);
   return {};
@@ -107,6 +113,7 @@ FileResult OpenStandardImport(std::unique_ptr<InputFile>& file) {
   if (S_ISREG(info.st_mode) && !SystemsOwn(fd.get())) {
     const off_t start = lseek(fd.get(), 0, SEEK_CUR);
     if (start >= 0 && start <= info.st_size) {
+      if (const int error = ShareLock(fd.get())) return FileResult::System(error);
       file = std::make_unique<ImportFile>(std::move(fd), info, start);
       return {};
     }

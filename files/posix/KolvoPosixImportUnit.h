@@ -15,9 +15,8 @@ FileResult OpenImport(const std::string& path, FileSystem::Waiting waiting,
                       std::unique_ptr<InputFile>& file);
 
 // Standard input for FileSystem::OpenStandardInput: an ordinary file
-// redirected to it is read as an ImportFile from where standard input stands
-// (without a lock: the shell opened it, not the program), anything else in
-// place.
+// redirected to it is read as an ImportFile from where standard input stands,
+// under the same shared lock as a named import, anything else in place.
 FileResult OpenStandardImport(std::unique_ptr<InputFile>& file);
 
 // An ordinary import file. Other readers may read it too, while this program

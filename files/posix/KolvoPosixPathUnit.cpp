@@ -6,11 +6,16 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <sys/sysmacros.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,11 +63,60 @@ std::pair<std::string, std::string> Split(const std::string& path) {
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
+// What the system tells of a file now: asked of the file system itself,
+// not of what the kernel remembers of it. A FUSE driver's answers are kept
+// for a moment, so a name looked up a moment ago may still show a file as it
+// was before it was written.
+struct Facts {
+  dev_t device;
+  ino_t inode;
+  struct statx facts;
+};
+
+bool FreshFacts(int at, const char* path, int flags, Facts& facts) {
+  if (statx(at, path, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &facts.facts) != 0)
+    return false;
+  facts.device = makedev(facts.facts.stx_dev_major, facts.facts.stx_dev_minor);
+  facts.inode = facts.facts.stx_ino;
+  return true;
+}
+
 // Whether nothing that the system tells of two files sets them apart.
-bool Indistinguishable(const struct stat& a, const struct stat& b) {
-  return a.st_mode == b.st_mode && a.st_nlink == b.st_nlink && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+bool Indistinguishable(const struct statx& a, const struct statx& b) {
+  return a.stx_mode == b.stx_mode && a.stx_nlink == b.stx_nlink && a.stx_size == b.stx_size &&
+         a.stx_mtime.tv_sec == b.stx_mtime.tv_sec && a.stx_mtime.tv_nsec == b.stx_mtime.tv_nsec &&
+         a.stx_ctime.tv_sec == b.stx_ctime.tv_sec && a.stx_ctime.tv_nsec == b.stx_ctime.tv_nsec;
+}
+
+// Whether two files of `size` bytes hold the same bytes; true where either
+// cannot be read, since then nothing sets them apart.
+bool SameBytes(const std::string& first, const std::string& second, std::uint64_t size) {
+  const UniqueFd a(open(first.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  const UniqueFd b(open(second.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!a || !b) return true;
+  constexpr std::size_t kPiece = 1 << 16;
+  const std::unique_ptr<char[]> bufferA(new char[kPiece]), bufferB(new char[kPiece]);
+  for (std::uint64_t at = 0; at < size;) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, size - at));
+    const ssize_t gotA = pread(a.get(), bufferA.get(), want, static_cast<off_t>(at));
+    const ssize_t gotB = pread(b.get(), bufferB.get(), want, static_cast<off_t>(at));
+    if (gotA < 0 || gotB < 0) return true;
+    if (gotA != gotB || std::memcmp(bufferA.get(), bufferB.get(), static_cast<std::size_t>(gotA)))
+      return false;
+    if (gotA == 0) break;
+    at += static_cast<std::uint64_t>(gotA);
+  }
+  return true;
+}
+
+// The names a folder lists, sorted; nothing when it cannot be listed.
+std::optional<std::vector<std::string>> Listing(const std::string& folder) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
+  if (!listing) return std::nullopt;
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(listing.get())) names.emplace_back(entry->d_name);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // Whether two real paths of existing files, without links or "..", lead to
@@ -71,26 +125,63 @@ bool Indistinguishable(const struct stat& a, const struct stat& b) {
 // own (exFAT's up-case table on the stick, FAT's code page), and a FUSE
 // driver gives each spelling an inode number of its own. What it folds is
 // asked of the file system, not decided here: a folder lists each of its
-// files under one spelling only, so a name that opens a file but is not
-// listed is another spelling of an entry there, and is taken for the other
-// name's file when the two cannot be told apart.
+// files under one spelling only, so two names that it lists are two files.
+// Otherwise the two are one only when they stand in one folder and nothing
+// sets them apart: neither what the system tells of them now, nor their
+// bytes (a folder's: the names it lists). Another file of the same size and
+// time is another file.
 bool SameEntry(const std::string& first, const std::string& second) {
   if (first == second) return true;
-  struct stat a, b;
-  if (stat(first.c_str(), &a) != 0 || stat(second.c_str(), &b) != 0) return false;
-  if (a.st_dev != b.st_dev) return false;
-  if (a.st_ino == b.st_ino) return true;
+  Facts a, b;
+  if (!FreshFacts(AT_FDCWD, first.c_str(), 0, a) || !FreshFacts(AT_FDCWD, second.c_str(), 0, b))
+    return false;
+  if (a.device != b.device) return false;
+  if (a.inode == b.inode) return true;
   if (first == "/" || second == "/") return false;
   const auto [folderA, nameA] = Split(first);
   const auto [folderB, nameB] = Split(second);
-  const std::optional<bool> listedA = Listed(folderA, nameA);
-  const std::optional<bool> listedB = Listed(folderB, nameB);
   // Two names as their folders list them are two entries, unless they are
-  // the same name in one folder under two spellings.
-  if (listedA == true && listedB == true && nameA != nameB) return false;
-  if (!SameEntry(folderA, folderB)) return false;
-  if (nameA == nameB) return true;
-  return Indistinguishable(a, b);
+  // the same name in folders that may be one under two spellings.
+  if (Listed(folderA, nameA) == true && Listed(folderB, nameB) == true && nameA != nameB)
+    return false;
+  if (!SameEntry(folderA, folderB) || !Indistinguishable(a.facts, b.facts)) return false;
+  if (S_ISDIR(a.facts.stx_mode)) return Listing(first) == Listing(second);
+  return SameBytes(first, second, a.facts.stx_size);
+}
+
+// The real path of the file that the process's descriptor `fd` has open, as
+// the system names it, and what the system tells of it; false where it is no
+// ordinary file. The path is empty where the file has no name that leads to
+// it any more.
+bool OpenFile(int fd, std::string& path, Facts& facts) {
+  if (!FreshFacts(fd, "", AT_EMPTY_PATH, facts) || !S_ISREG(facts.facts.stx_mode)) return false;
+  char link[PATH_MAX];
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = readlink(self.c_str(), link, sizeof link - 1);
+  path.clear();
+  Facts named;
+  if (length > 0 && link[0] == '/') {
+    path.assign(link, static_cast<std::size_t>(length));
+    if (!FreshFacts(AT_FDCWD, path.c_str(), 0, named) || named.device != facts.device ||
+        named.inode != facts.inode)
+      path.clear();
+  }
+  return true;
+}
+
+// Where a given file is: its real path and what the system tells of it;
+// false where it is no existing file, or a standard stream that is none.
+bool Locate(const GivenFile& given, std::string& path, Facts& facts) {
+  switch (given.stream) {
+    case GivenFile::Stream::kStandardInput:
+      return OpenFile(STDIN_FILENO, path, facts);
+    case GivenFile::Stream::kStandardOutput:
+      return OpenFile(STDOUT_FILENO, path, facts);
+    case GivenFile::Stream::kNone:
+      break;
+  }
+  path = Real(given.name);
+  return !path.empty() && FreshFacts(AT_FDCWD, path.c_str(), 0, facts);
 }
 
 }  // namespace
@@ -157,8 +248,13 @@ int Resolve(const std::string& path, UniqueFd& folder, std::string& name) {
   return EISDIR;
 }
 
-bool SameFileByName(const std::string& first, const std::string& second) {
-  const std::string a = Real(first), b = Real(second);
+bool SameGivenFile(const GivenFile& first, const GivenFile& second) {
+  std::string a, b;
+  Facts factsA, factsB;
+  if (!Locate(first, a, factsA) || !Locate(second, b, factsB)) return false;
+  if (factsA.device != factsB.device) return false;
+  if (factsA.inode == factsB.inode) return true;
+  // A stream's file without a name is told apart by its number alone.
   return !a.empty() && !b.empty() && SameEntry(a, b);
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "KolvoFileUnit.h"
+
 #include "KolvoPosixFdUnit.h"
 
 // Where the export `path` goes: its folder, held open, and its name there,
@@ -26,15 +28,17 @@ int MayUse(int folder, const struct stat& entry);
 // empty when it does not exist.
 std::string Real(const std::string& path);
 
-// Whether two paths of existing files lead to one file: the same inode, or,
-// on a file system that ignores case (a USB stick's FAT or exFAT, whose FUSE
-// drivers give each spelling an inode number of its own), two spellings of
-// one entry. The file system says which spellings it takes for one: a name
-// that opens a file but that its folder does not list is another spelling of
-// an entry there, and is taken for the other name's file unless the two
-// differ in what the system tells of them (size, times, mode, links). Where
-// a folder cannot be listed, that is asked alike.
-bool SameFileByName(const std::string& first, const std::string& second);
+// FileSystem::SameFile (KolvoFileUnit.h): whether two given files are one
+// existing file. The same inode; or, on a file system that ignores case (a
+// USB stick's FAT or exFAT, whose FUSE drivers give each spelling an inode
+// number of its own), two spellings of one entry. The file system says which
+// spellings it takes for one: a folder lists each file under one spelling
+// only, so two names it lists are two files, and a name it does not list
+// spelt so is another spelling of one of its entries, taken for the other
+// name's file when nothing sets the two apart, neither what the system tells
+// of them now nor their bytes. Where a folder cannot be listed, that is asked
+// alike. A standard stream is the file that it has open.
+bool SameGivenFile(const GivenFile& first, const GivenFile& second);
 
 // A duplicate of this process's own descriptor that `path` names
 // (/dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N) when it

@@ -19,10 +19,18 @@ namespace {
 // Codes that MinGW's headers lack.
 constexpr int kVirusInfected = 225, kVirusDeleted = 226, kDiskQuotaExceeded = 1295;
 
-// The volume and the file's number: the same for every name of one file.
-bool Identify(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+// The volume and the file's number: the same for every name of one file,
+// and for a standard stream that a shell opened on it. False where it is no
+// file on a disk.
+bool Identify(const GivenFile& given, BY_HANDLE_FILE_INFORMATION& info) {
+  if (given.stream != GivenFile::Stream::kNone) {
+    const HANDLE standard = GetStdHandle(
+        given.stream == GivenFile::Stream::kStandardInput ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE);
+    return standard != nullptr && standard != INVALID_HANDLE_VALUE &&
+           GetFileType(standard) == FILE_TYPE_DISK && GetFileInformationByHandle(standard, &info);
+  }
   std::wstring name;
-  if (SystemName(path, name)) return false;
+  if (SystemName(given.name, name)) return false;
   // Asking needs no access, so a file held by the program itself is known too.
   const UniqueHandle handle(CreateFileW(name.c_str(), 0,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -79,7 +87,7 @@ class WindowsFileSystem final : public FileSystem {
 
   // By identity: another case, a short 8.3 name, a hard link, a subst drive
   // or a mapped path all lead to the same volume and number.
-  bool SameFile(const std::string& first, const std::string& second) override {
+  bool SameFile(const GivenFile& first, const GivenFile& second) override {
     BY_HANDLE_FILE_INFORMATION a{}, b{};
     return Identify(first, a) && Identify(second, b) &&
            a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
