@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -402,6 +403,139 @@ TEST(Faults, OnAUsbStickAnExportThatTheStickTakesForTheImportIsRefused) {
     }
   }
   EXPECT_EQ(protokoll, soll);
+}
+
+// A USB stick's FUSE driver keeps what it told of a name for a moment, and
+// gives each spelling of a name a number of its own: whether two names are
+// one file is asked afresh, and decided by the file and its bytes. The import
+// rewritten right after its other spelling was looked up (a script that lets
+// the timetable program export and converts at once) is still the import;
+// another file of the same size and time, a file in another folder made in
+// the same second, a file written a second later on FAT, which keeps times in
+// two-second steps, are other files. Each case on a stick of its own.
+TEST(Faults, OnAUsbStickTheSameFileIsAskedAfresh) {
+  if (geteuid() != 0 || !Have("fusefat") || !Have("mount.exfat-fuse") || !Have("mkfs.exfat"))
+    GTEST_SKIP() << "braucht root, fusefat und exfat-fuse";
+  TempDir dir;
+  const std::string beispiel = ReadFile(kSample), erwartet = ReadFile(kSampleExport);
+  // As long as the sample, other bytes.
+  const std::string anders(beispiel.size(), 'x');
+  const auto gleicheZeit = [](const std::string& von, const std::string& nach) {
+    std::filesystem::last_write_time(nach, std::filesystem::last_write_time(von));
+  };
+  const struct Fall {
+    const char* art;
+    const char* was;
+    std::string import, export_;
+    std::function<void(const UsbStick&)> vorher;  // after the import is on the stick
+    bool eins;                                    // the export is the import
+  } faelle[] = {
+      {"exfat", "neu geschrieben", "kurse.txt", "KURSE.TXT",
+       [&](const UsbStick& stick) {
+         Exists(stick / "KURSE.TXT");  // looked up, as a program showing the stick does
+         std::filesystem::remove(stick / "kurse.txt");
+         WriteFile(stick / "kurse.txt", beispiel + beispiel);
+       },
+       true},
+      {"exfat", "neu geschrieben, kyrillisch", "дом.txt", "ДОМ.txt",
+       [&](const UsbStick& stick) {
+         Exists(stick / "ДОМ.txt");  // looked up, as a program showing the stick does
+         std::filesystem::remove(stick / "дом.txt");
+         WriteFile(stick / "дом.txt", beispiel + beispiel);
+       },
+       true},
+      {"vfat", "neu geschrieben", "KURSE.TXT", "kurse.txt",
+       [&](const UsbStick& stick) {
+         Exists(stick / "kurse.txt");  // looked up, as a program showing the stick does
+         std::filesystem::remove(stick / "KURSE.TXT");
+         WriteFile(stick / "KURSE.TXT", beispiel + beispiel);
+       },
+       true},
+      {"exfat", "anderer Inhalt, gleich groß und alt", "kurse.txt", "ALT.TXT",
+       [&](const UsbStick& stick) {
+         WriteFile(stick / "alt.txt", anders);
+         gleicheZeit(stick / "kurse.txt", stick / "alt.txt");
+       },
+       false},
+      {"exfat", "anderer Ordner derselben Sekunde", "x/k.txt", "Y/k.txt",
+       [&](const UsbStick& stick) {
+         std::filesystem::create_directory(stick / "y");
+         WriteFile(stick / "y/k.txt", "kürzer");
+       },
+       false},
+      {"vfat", "eine Sekunde später", "KURSE.TXT", "vorjahr.txt",
+       [&](const UsbStick& stick) {
+         WriteFile(stick / "VORJAHR.TXT", anders);
+         std::filesystem::last_write_time(
+             stick / "VORJAHR.TXT",
+             std::filesystem::last_write_time(stick / "KURSE.TXT") + std::chrono::seconds(1));
+       },
+       false},
+  };
+  const std::string protokoll = InOwnMountNamespace([&] {
+    std::string p;
+    int n = 0;
+    for (const auto& fall : faelle) {
+      // Three times each: what a driver remembers may last a moment longer.
+      for (int mal = 0; mal < 3; ++mal) {
+        const UsbStick stick(dir, fall.art, "stick" + std::to_string(++n));
+        p += std::string(fall.art) + " " + fall.was + ": ";
+        if (!stick.Mounted()) {
+          p += "nicht eingehängt\n";
+          continue;
+        }
+        if (fall.import.find('/') != std::string::npos)
+          std::filesystem::create_directory(stick / "x");
+        WriteFile(stick / fall.import, beispiel);
+        fall.vorher(stick);
+        const std::string import = ReadFile(stick / fall.import);
+        const ProgramRun r = Wandle({stick / fall.import, stick / fall.export_});
+        const std::size_t grund = r.err.rfind(". ");  // the cause, after the file's name
+        p += std::to_string(r.exitCode) + " " +
+             (grund == std::string::npos ? r.err : r.err.substr(grund + 2)) +
+             (ReadFile(stick / fall.import) == import ? "Import unverändert" : "Import verloren") +
+             (r.exitCode == 0 && ReadFile(stick / fall.export_) == erwartet ? ", Export da" : "") +
+             "\n";
+      }
+    }
+    return p;
+  });
+  std::string soll;
+  for (const auto& fall : faelle) {
+    for (int mal = 0; mal < 3; ++mal) {
+      soll += std::string(fall.art) + " " + fall.was + ": " +
+              (fall.eins ? "1 Die Exportdatei wäre die Importdatei selbst.\nImport unverändert\n"
+                         : "0 Import unverändert, Export da\n");
+    }
+  }
+  EXPECT_EQ(protokoll, soll);
+}
+
+// On a disk whose folder the user may write to but not list (a hand-in
+// folder), two files of one size written at once are two files.
+TEST(Faults, InAFolderThatCannotBeListedTwoFilesAreTwo) {
+  if (geteuid() != 0) GTEST_SKIP() << "braucht root, um als ein anderer Benutzer zu laufen";
+  TempDir dir;
+  dir.OpenToEveryone();
+  const std::string abgabe = dir / "abgabe";
+  std::filesystem::create_directory(abgabe);
+  WriteFile(abgabe + "/kurse.txt", ReadFile(kSample));
+  WriteFile(abgabe + "/export.txt", std::string(ReadFile(kSample).size(), 'x'));
+  std::filesystem::last_write_time(abgabe + "/export.txt",
+                                   std::filesystem::last_write_time(abgabe + "/kurse.txt"));
+  chmod((abgabe + "/kurse.txt").c_str(), 0644);
+  chmod((abgabe + "/export.txt").c_str(), 0666);
+  chmod(abgabe.c_str(), 0333);
+  const std::string ergebnis = InChild(
+      [&] {
+        const ProgramRun r = Wandle({abgabe + "/kurse.txt", abgabe + "/export.txt"});
+        return std::to_string(r.exitCode) + " " + r.err;
+      },
+      /*unprivileged=*/true);
+  chmod(abgabe.c_str(), 0755);
+  EXPECT_EQ(ergebnis, "0 ");
+  EXPECT_EQ(ReadFile(abgabe + "/export.txt"), ReadFile(kSampleExport));
+  EXPECT_EQ(ReadFile(abgabe + "/kurse.txt"), ReadFile(kSample));
 }
 
 // A save that is held between making its temporary file and the rename (here

@@ -22,7 +22,13 @@ std::string InChild(const std::function<std::string()>& body, bool unprivileged)
     if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
       result = "setuid failed";
     } else {
-      result = body();
+      // What went wrong in the child shows in the test's result, not as an
+      // empty one.
+      try {
+        result = body();
+      } catch (const std::exception& error) {
+        result = std::string("Ausnahme im Kindprozess: ") + error.what();
+      }
     }
     (void)!write(pipeFds[1], result.data(), result.size());
     _exit(0);
