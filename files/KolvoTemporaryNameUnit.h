@@ -22,3 +22,10 @@ bool IsTemporaryNameOf(const std::string& name, const std::string& target);
 // empty, or with `signature` or a part of it from its start, where the save
 // was cut off early. What begins otherwise is a user's file.
 bool BeginsAsSaved(std::string_view start, std::string_view signature);
+
+// How long a leftover stays unchanged before a save takes it for abandoned:
+// a killed save's, or one that a power cut left. A save under way on another
+// computer, whose lock this one may not see (a folder that two computers
+// share, where locks often do not reach from one to the other), writes to
+// its file far more often, and takes its place within moments.
+inline constexpr std::int64_t kAbandonedAfterSeconds = 10 * 60;

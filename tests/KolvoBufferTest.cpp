@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 
@@ -177,9 +179,11 @@ TEST(TBuffer, AMisusedStreamFailsLoudly) {
 }
 
 // A save removes what a killed save or a power cut left of its own export: a
-// temporary file of that name that nobody holds and that begins as an export
-// does. A user's file that merely looks like one, another export's, and one
-// that a save holds stay.
+// temporary file of that name that nobody holds, that begins as an export
+// does and that has not changed for long. A user's file that merely looks
+// like one, another export's, one that a save holds, and one written a
+// moment ago, which a save on another computer that shares the folder may
+// be writing, stay.
 TEST(Replacement, OnlyTheExportsOwnLeftoversAreRemoved) {
   TempDir dir;
   WriteFile(dir / "kurse.txt", ReadFile(kSample));
@@ -196,15 +200,25 @@ TEST(Replacement, OnlyTheExportsOwnLeftoversAreRemoved) {
            {".notes.kolvo-20241231", ""},
            {".kolvo-abcdefgh", kopf}}) {
     WriteFile(dir / name, bytes);
+    std::filesystem::last_write_time(dir / name,
+                                     std::filesystem::file_time_type::clock::now() -
+                                         std::chrono::seconds(kAbandonedAfterSeconds + 60));
   }
+  // Being written elsewhere.
+  WriteFile(dir / TemporaryName("export.txt", 7), kopf);
   DateiWandeln(dir / "kurse.txt", dir / "export.txt", /*umlaute=*/true);
   DateiWandeln(dir / "kurse.txt", dir / (lang + ".txt"), /*umlaute=*/true);
+  std::vector<std::string> bleiben = {TemporaryName("andere.txt", 6),
+                                      TemporaryName("export.txt", 5),
+                                      TemporaryName("export.txt", 7),
+                                      ".kolvo-abcdefgh",
+                                      ".notes.kolvo-20241231",
+                                      "export.txt",
+                                      "kurse.txt",
+                                      lang + ".txt"};
+  std::sort(bleiben.begin(), bleiben.end());
   std::string expected;
-  for (const std::string& name :
-       {TemporaryName("andere.txt", 6), TemporaryName("export.txt", 5),
-        std::string(".kolvo-abcdefgh"), std::string(".notes.kolvo-20241231"),
-        std::string("export.txt"), std::string("kurse.txt"), lang + ".txt"})
-    expected += name + " ";
+  for (const std::string& name : bleiben) expected += name + " ";
   EXPECT_EQ(dir.Listing(), expected);
 }
 

@@ -3,6 +3,7 @@
 // really full. Each time the exact message, what was kept, and that nothing is
 // lost or left behind.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -231,6 +233,17 @@ class UsbStick {
     for (const auto& name : names) listing += name + " ";
     return listing;
   }
+  // Makes every file on the stick look unchanged for longer than a save
+  // takes a leftover to be abandoned after. (Both times are given: the
+  // sticks' drivers leave a file as it was when only one of them is.)
+  void Age() const {
+    timespec lange[2];
+    clock_gettime(CLOCK_REALTIME, &lange[0]);
+    lange[0].tv_sec -= kAbandonedAfterSeconds + 60;
+    lange[1] = lange[0];
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+      utimensat(AT_FDCWD, entry.path().c_str(), lange, 0);
+  }
   // Fills the stick up to `left` free bytes.
   void Fill(std::uint64_t left) const {
     struct statvfs space;
@@ -301,8 +314,12 @@ TEST(Faults, AUsbStickTakesTheExportAndKeepsTheImport) {
            RunProgram(KOLVO_WANDELN, {"-", stick / "KOLVO.TXT"},
                       {.input = gross, .signal = SIGKILL}),
            stick / "KOLVO.TXT");
-      // The next save of that export removes what the killed one left.
-      lauf("danach", Wandle({dir / "kurse.txt", stick / "KOLVO.TXT"}), stick / "KOLVO.TXT");
+      // A save right after it leaves what the killed one left, which might
+      // be a save under way on another computer; once that has not changed
+      // for long, the next save removes it.
+      lauf("gleich danach", Wandle({dir / "kurse.txt", stick / "KOLVO.TXT"}), stick / "KOLVO.TXT");
+      stick.Age();
+      lauf("später", Wandle({dir / "kurse.txt", stick / "KOLVO.TXT"}), stick / "KOLVO.TXT");
 
       // The import on the stick, and exports that name it in another case.
       WriteFile(stick / "Kurse.txt", beispiel);
@@ -333,7 +350,8 @@ TEST(Faults, AUsbStickTakesTheExportAndKeepsTheImport) {
               " alt | KOLVO.TXT \n";
     soll +=
         "getötet: 137 alt | <temporary> KOLVO.TXT \n"
-        "danach: 0 neu | KOLVO.TXT \n";
+        "gleich danach: 0 neu | <temporary> KOLVO.TXT \n"
+        "später: 0 neu | KOLVO.TXT \n";
     for (const char* paar : {"Kurse.txt nach KURSE.TXT", "Kurse.txt nach kurse.txt",
                              "Kurse.txt nach Kurse.TXT", "KURSE.TXT nach Kurse.txt"})
       soll += std::string(paar) +
@@ -630,6 +648,74 @@ TEST(Faults, SavesSideBySideIntoOneFolderAllSucceed) {
               }),
               "0 | export0.txt export1.txt ");
   }
+}
+
+// A view of a folder through FUSE (bindfs), as another computer sees a
+// folder that two share; its locks do not reach the other views, as a
+// network share's often do not. Mounted only in a mount namespace of the
+// test's own.
+class SharedView {
+ public:
+  SharedView(const std::string& folder, const std::string& view) : view_(view) {
+    std::filesystem::create_directory(view_);
+    mounted_ = RunProgram(Which("bindfs"), {folder, view_}).exitCode == 0 &&
+               RunProgram(Which("findmnt"), {"-n", "-o", "TARGET", view_}).out == view_ + "\n";
+  }
+  ~SharedView() {
+    if (mounted_) RunProgram(Which("umount"), {view_});
+  }
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string view_;
+  bool mounted_ = false;
+};
+
+// Two computers save the same export into the folder they share, each in a
+// loop: neither takes the other's temporary file for a leftover, since that
+// is written a moment ago, and every save succeeds (or finds the export in
+// use for a moment); the export is whole, and nothing is left behind.
+TEST(Faults, SavesOfOneExportIntoASharedFolderFromTwoComputersAllSucceed) {
+  if (geteuid() != 0 || !Have("bindfs")) GTEST_SKIP() << "braucht root und bindfs";
+  TempDir dir;
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
+  WriteFile(dir / "gross.txt", MakeImport({.records = 3000}));
+  const std::string echt = dir / "echt";
+  std::filesystem::create_directory(echt);
+  ASSERT_EQ(Wandle({dir / "gross.txt", echt + "/export.txt"}).exitCode, 0);
+  const std::string gross = ReadFile(echt + "/export.txt"), klein = ReadFile(kSampleExport);
+  constexpr int kSaves = 100;
+  const std::string ergebnis = InOwnMountNamespace([&] {
+    const SharedView eins(echt, dir / "eins"), zwei(echt, dir / "zwei");
+    if (!eins.Mounted() || !zwei.Mounted()) return std::string("nicht eingehängt");
+    int fehlgeschlagen = 0;
+    std::string fehler;
+    std::mutex schutz;
+    std::thread schleifen[2];
+    for (int s = 0; s < 2; ++s) {
+      schleifen[s] = std::thread([&, s] {
+        for (int i = 0; i < kSaves; ++i) {
+          const ProgramRun r = Wandle({dir / (s == 0 ? "kurse.txt" : "gross.txt"),
+                                       dir / (s == 0 ? "eins" : "zwei") + "/export.txt"});
+          if (r.exitCode != 0 && r.err.find("verwendet") == std::string::npos) {
+            const std::lock_guard<std::mutex> lock(schutz);
+            ++fehlgeschlagen;
+            fehler = r.err;
+          }
+        }
+      });
+    }
+    for (std::thread& schleife : schleifen) schleife.join();
+    return std::to_string(fehlgeschlagen) + fehler;
+  });
+  EXPECT_EQ(ergebnis, "0");
+  const std::string export_ = ReadFile(echt + "/export.txt");
+  EXPECT_TRUE(export_ == klein || export_ == gross);
+  EXPECT_EQ(dir.Listing(), "echt eins gross.txt kurse.txt zwei ");
+  std::vector<std::string> namen;
+  for (const auto& entry : std::filesystem::directory_iterator(echt))
+    namen.push_back(entry.path().filename().string());
+  EXPECT_EQ(namen, std::vector<std::string>{"export.txt"});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -77,10 +78,12 @@ std::optional<std::string> FirstBytes(int fd, std::size_t count) {
 }
 
 // Removes the temporary files that earlier saves of `target` into the folder
-// left behind, killed or cut off by a power loss. Only those: named after
-// `target`, locked by no save, and beginning as a save's file does; what
-// merely looks like one is a user's, and stays. A folder that cannot be
-// listed keeps them.
+// left behind, killed or cut off by a power loss. Only those that are
+// evidently abandoned: named after `target`, locked by no save, beginning as
+// a save's file does, and unchanged for kAbandonedAfterSeconds, since a save
+// on another computer that shares the folder may hold its file under a lock
+// that this one cannot see. What merely looks like one is a user's, and
+// stays. A folder that cannot be listed keeps them.
 void RemoveLeftovers(int folder, const std::string& target, std::string_view signature) {
   const int listed = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listed < 0) return;
@@ -93,12 +96,15 @@ void RemoveLeftovers(int folder, const std::string& target, std::string_view sig
   const bool shared = fstat(listed, &place) == 0 && (place.st_mode & S_ISVTX);
   while (const dirent* entry = readdir(listing)) {
     if (!IsTemporaryNameOf(entry->d_name, target)) continue;
+    // Opened for writing too: where locks are byte-range locks in truth (a
+    // network file system), only such a descriptor takes an exclusive one.
     const UniqueFd file(
-        openat(listed, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        openat(listed, entry->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info;
     if (!file || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     // In a folder such as /tmp only one's own.
     if (shared && info.st_uid != geteuid()) continue;
+    if (time(nullptr) - info.st_mtime < kAbandonedAfterSeconds) continue;
     // A save under way holds its file locked from before its name appears
     // until it has taken the target's place.
     if (flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;

@@ -111,12 +111,28 @@ std::optional<std::string> FirstBytes(HANDLE file, std::size_t count) {
   return bytes;
 }
 
+// Whether a file last written at `written` has been left unchanged for
+// kAbandonedAfterSeconds.
+bool LongUnchanged(const FILETIME& written) {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = [](const FILETIME& time) {
+    return static_cast<std::int64_t>(
+        ULARGE_INTEGER{{time.dwLowDateTime, time.dwHighDateTime}}.QuadPart);
+  };
+  constexpr std::int64_t kTicksPerSecond = 10'000'000;  // of 100 nanoseconds
+  return ticks(now) - ticks(written) >= kAbandonedAfterSeconds * kTicksPerSecond;
+}
+
 // Removes the temporary files that saves of `target` into the folder left at
-// a power cut. Only those: named after `target`, open in no save (a save
-// holds its file with share mode 0 until it is renamed, so that opening it
-// here alone fails), and beginning as a save's file does; what merely looks
-// like one is a user's, and stays. Opened alone, a leftover cannot be taken
-// by anyone between its check and its deletion.
+// a power cut. Only those that are evidently abandoned: named after
+// `target`, open in no save (a save holds its file with share mode 0 until
+// it is renamed, so that opening it here alone fails), beginning as a save's
+// file does, and unchanged for kAbandonedAfterSeconds, since a save on
+// another computer that shares the folder may hold its file in a way that
+// this one cannot see. What merely looks like one is a user's, and stays.
+// Opened alone, a leftover cannot be taken by anyone between its check and
+// its deletion.
 void RemoveLeftovers(const std::wstring& folder, const std::wstring& target,
                      std::string_view signature) {
   const std::string name = Utf8(target.substr(folder.size()));
@@ -125,7 +141,7 @@ void RemoveLeftovers(const std::wstring& folder, const std::wstring& target,
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-        !IsTemporaryNameOf(Utf8(found.cFileName), name))
+        !IsTemporaryNameOf(Utf8(found.cFileName), name) || !LongUnchanged(found.ftLastWriteTime))
       continue;
     const UniqueHandle leftover(CreateFileW((folder + found.cFileName).c_str(),
                                             GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
