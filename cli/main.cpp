@@ -93,7 +93,7 @@ int Convert(const std::string& importDatei, const std::string& exportDatei, bool
   if (exportDatei == kStandardName) return 0;
   const std::int64_t count = ergebnis.Kurse;
   // Where the file really is, after every link and "..".
-  const std::string saved = RealPath(exportDatei);
+  const std::string saved = PrintableName(RealPath(exportDatei));
   if (WriteOut(std::to_string(count) + (count == 1 ? " Kurs" : " Kurse") +
                " gewandelt und gesichert in " + saved + "\n"))
     return 0;

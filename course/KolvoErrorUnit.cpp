@@ -7,9 +7,12 @@
 
 namespace {
 
+// The full path of a file as messages show it.
+std::string Shown(const std::string& fileName) { return PrintableName(FullPath(fileName)); }
+
 // "Die Datei <full path>", or what stands for standard input.
 std::string NamedFile(const std::string& fileName) {
-  return fileName == kStandardName ? "Die Standardeingabe" : "Die Datei " + FullPath(fileName);
+  return fileName == kStandardName ? "Die Standardeingabe" : "Die Datei " + Shown(fileName);
 }
 
 // "U+20AC", and the character itself before it where it shows as one.
@@ -52,7 +55,7 @@ std::string ImportMessage(const std::string& fileName, EImportError::Reason reas
 }  // namespace
 
 std::string DurabilityWarning(const std::string& fileName, FileResult why) {
-  return "Die Exportdatei " + FullPath(fileName) +
+  return "Die Exportdatei " + Shown(fileName) +
          " ist gesichert, doch ihr Ordner konnte nicht sofort auf den Datenträger geschrieben "
          "werden. " +
          CauseText(why);
@@ -60,14 +63,14 @@ std::string DurabilityWarning(const std::string& fileName, FileResult why) {
 
 EFOpenError::EFOpenError(const std::string& fileName, FileResult why)
     : EStreamError((fileName == kStandardName ? std::string("Die Standardeingabe")
-                                              : "Datei " + FullPath(fileName)) +
-                   " kann nicht geöffnet werden. " + CauseText(why)) {}
+                                              : "Datei " + Shown(fileName)) +
+                   " kann nicht geöffnet werden. " + CauseText(why, fileName)) {}
 
 EFCreateError::EFCreateError(const std::string& fileName, FileResult why)
     : EStreamError((fileName == kStandardName
                         ? std::string("Die Standardausgabe kann nicht geöffnet werden. ")
-                        : "Datei \"" + FullPath(fileName) + "\" kann nicht erstellt werden. ") +
-                   CauseText(why)) {}
+                        : "Datei \"" + Shown(fileName) + "\" kann nicht erstellt werden. ") +
+                   CauseText(why, fileName)) {}
 
 EImportError::EImportError(const std::string& fileName, Reason reason, std::int64_t line,
                            char32_t character)
@@ -87,14 +90,36 @@ EReadError::EReadError(const std::string& fileName, FileResult why)
     : EStreamError((fileName == kStandardName
                         ? std::string("Stream-Lesefehler beim Lesen der "
                                       "Standardeingabe")
-                        : "Stream-Lesefehler beim Lesen von " + FullPath(fileName)) +
-                   (why ? ". " + CauseText(why) : std::string())) {}
+                        : "Stream-Lesefehler beim Lesen von " + Shown(fileName)) +
+                   (why ? ". " + CauseText(why, fileName) : std::string())) {}
 
 EWriteError::EWriteError(const std::string& fileName, FileResult why)
     : EStreamError((fileName == kStandardName
                         ? std::string("Stream-Schreibfehler beim Schreiben der Standardausgabe")
-                        : "Stream-Schreibfehler beim Schreiben von " + FullPath(fileName)) +
-                   (why ? ". " + CauseText(why) : std::string())) {}
+                        : "Stream-Schreibfehler beim Schreiben von " + Shown(fileName)) +
+                   (why ? ". " + CauseText(why, fileName) : std::string())) {}
+
+std::string PrintableName(std::string_view name) {
+  std::string shown;
+  shown.reserve(name.size());
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += escaped;
+    }
+  }
+  return shown;
+}
 
 std::string WithFullStop(std::string message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';

@@ -122,6 +122,8 @@ std::string HintText(const TSpalten& spalten, TSpalteNr spalte, Reason reason,
   text += InQuotes(spalten[spalte].Quelle);
   if (wert.empty()) {
     text += " bleibt leer: ";
+  } else if (wert == spalten[spalte].Quelle) {
+    text += ": ";  // the line holds it as it is
   } else {
     text += " wird zu ";
     text += InQuotes(wert);

@@ -1,6 +1,29 @@
 #include "KolvoCauseUnit.h"
 
-std::string CauseText(Cause cause, int code) {
+#include <cstdio>
+
+std::string ForbiddenCharacter(std::string_view path) {
+#ifdef _WIN32
+  constexpr std::string_view kSeparators = "/\\";
+#else
+  constexpr std::string_view kSeparators = "/";  // a backslash is a character of a name
+#endif
+  const std::size_t slash = path.find_last_of(kSeparators);
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20) {
+      char number[16];
+      std::snprintf(number, sizeof number, "U+%04X", byte);
+      return std::string("das Steuerzeichen ") + number;
+    }
+    if (std::string_view("\"*:<>?|\\").find(c) != std::string_view::npos)
+      return std::string("das Zeichen \u201E") + c + "\u201C";
+  }
+  return std::string();
+}
+
+std::string CauseText(Cause cause, int code, std::string_view name) {
   switch (cause) {
     case Cause::kUnknown:
       return "Das System meldet einen unbekannten Fehler (Nummer " + std::to_string(code) + ")";
@@ -25,6 +48,8 @@ std::string CauseText(Cause cause, int code) {
     case Cause::kNameTooLong:
       return "Der Dateiname ist zu lang";
     case Cause::kInvalidName:
+      if (const std::string character = ForbiddenCharacter(name); !character.empty())
+        return "Der Dateiname enthält " + character + ", das in keinem Dateinamen stehen darf";
       return "Die Syntax für den Dateinamen, Verzeichnisnamen oder die Datenträgerbezeichnung "
              "ist falsch";
     case Cause::kBadCharacters:
@@ -115,6 +140,14 @@ std::string CauseText(Cause cause, int code) {
              std::to_string(kPipeSilenceSeconds) + " Sekunden nichts mehr";
     case Cause::kColon:
       return "Ein Dateiname enthält keinen Doppelpunkt, außer nach dem Laufwerksbuchstaben";
+    case Cause::kForbiddenCharacter:
+      if (const std::string character = ForbiddenCharacter(name); !character.empty())
+        return "Der Dateiname enthält " + character +
+               ", das dieser Datenträger in keinem Dateinamen zulässt";
+      return "Dieser Datenträger lässt den Dateinamen nicht zu";
+    case Cause::kMountPoint:
+      return "An dieser Stelle ist ein anderes Dateisystem eingehängt; keine Datei kann an "
+             "ihre Stelle treten";
   }
   return CauseText(Cause::kUnknown, code);
 }

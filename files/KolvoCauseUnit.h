@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Why a call of the file layer failed, whatever the system: each system's
 // part maps its codes onto these (SystemCause()), and the program adds its
@@ -65,6 +66,8 @@ enum class Cause : int {
   kNoWriter,                // a pipe that nobody writes to
   kPipeSilent,              // a pipe whose writer sends nothing for kPipeSilenceSeconds
   kColon,                   // a colon past the drive, which Windows takes for a stream of a file
+  kForbiddenCharacter,  // the file system takes other names, not this one, for a character in it
+  kMountPoint,          // another file system is mounted on the name, which no file replaces
 };
 
 // How long a read that must not hang waits for a pipe's writer to send more.
@@ -75,5 +78,14 @@ inline constexpr int kPipeSilenceSeconds = 5;
 Cause SystemCause(int code);
 
 // The German words of a cause, without a full stop at the end; for kUnknown,
-// words that say so, with `code`, the system's number.
-std::string CauseText(Cause cause, int code = 0);
+// words that say so, with `code`, the system's number. A cause that lies in
+// the name of the file (kForbiddenCharacter, kInvalidName) names the
+// character of `name` that is to blame, where it holds one.
+std::string CauseText(Cause cause, int code = 0, std::string_view name = {});
+
+// The first character of the last name in `path` that USB sticks' file
+// systems (FAT, exFAT) and Windows allow in no name: a control character or
+// one of " * / : < > ? \ |, as German words (an ASCII character between
+// German quotes, a control character by its number); empty where there is
+// none.
+std::string ForbiddenCharacter(std::string_view path);

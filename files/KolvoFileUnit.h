@@ -47,9 +47,10 @@ class FileResult {
   Cause cause_{};  // none: no cause has the value 0
 };
 
-// The German words of why a call failed, without a full stop at the end.
-inline std::string CauseText(FileResult result) {
-  return CauseText(result.Why(), result.SystemCode());
+// The German words of why a call failed, without a full stop at the end;
+// `name`, the file's, where the cause may lie in it.
+inline std::string CauseText(FileResult result, std::string_view name = {}) {
+  return CauseText(result.Why(), result.SystemCode(), name);
 }
 
 // A file that a stream reads: an import file, a pipe, standard input.

@@ -98,8 +98,9 @@ TEST(KolvoWandeln, FailuresKeepTheEarlierExport) {
 }
 
 TEST(KolvoWandeln, UnusualNamesWork) {
+  // A disk of the system's own takes what a USB stick refuses.
   const std::string namen[] = {"mit Leerzeichen.txt", "Kurse für Schüler.txt", "-strich.txt",
-                               std::string(246, 'x') + ".txt"};
+                               "Frage?*.txt", std::string(246, 'x') + ".txt"};
   for (const auto& name : namen) {
     SCOPED_TRACE(name);
     TempDir dir;
@@ -108,6 +109,22 @@ TEST(KolvoWandeln, UnusualNamesWork) {
     EXPECT_EQ(lauf.exitCode, 0) << lauf.err;
     EXPECT_EQ(ReadFile(dir / ("export " + name.substr(0, 200))), ReadFile(kSampleExport));
   }
+}
+
+// A name with a newline or another control character shows escaped, so
+// that the line that tells of the save, and a message, stays one line.
+TEST(KolvoWandeln, ControlCharactersInANameShowEscaped) {
+  TempDir dir;
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
+  const ProgramRun gesichert = Wandle({dir / "kurse.txt", dir / "zwei\nZeilen.txt"});
+  EXPECT_EQ(gesichert.exitCode, 0) << gesichert.err;
+  EXPECT_EQ(gesichert.out,
+            "6 Kurse gewandelt und gesichert in " + dir / "zwei\\nZeilen.txt" + "\n");
+  EXPECT_EQ(ReadFile(dir / "zwei\nZeilen.txt"), ReadFile(kSampleExport));
+  const ProgramRun fehlt = Wandle({dir / "mit\tTab\x1B.txt", dir / "export.txt"});
+  EXPECT_EQ(fehlt.err, "Datei " + dir / "mit\\tTab\\x1B.txt" +
+                           " kann nicht geöffnet werden. Das System kann die angegebene Datei "
+                           "nicht finden.\n");
 }
 
 // flock(1) holds the lock of a writer (-x), as a save of this program holds

@@ -529,6 +529,67 @@ TEST(Faults, OnAUsbStickTheSameFileIsAskedAfresh) {
   EXPECT_EQ(protokoll, soll);
 }
 
+// A USB stick's file system allows some characters in no name; whatever its
+// driver answers for such a name, the message names the character, and
+// nothing is left on the stick.
+TEST(Faults, OnAUsbStickAForbiddenCharacterIsNamed) {
+  if (geteuid() != 0 || !Have("fusefat") || !Have("mount.exfat-fuse") || !Have("mkfs.exfat"))
+    GTEST_SKIP() << "braucht root, fusefat und exfat-fuse";
+  TempDir dir;
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
+  const std::vector<std::pair<std::string, std::string>> namen = {
+      {"a:b.txt", "das Zeichen \u201E:\u201C"},   {"a?b.txt", "das Zeichen \u201E?\u201C"},
+      {"a*b.txt", "das Zeichen \u201E*\u201C"},   {"a\"b.txt", "das Zeichen \u201E\"\u201C"},
+      {"a<b.txt", "das Zeichen \u201E<\u201C"},   {"a>b.txt", "das Zeichen \u201E>\u201C"},
+      {"a|b.txt", "das Zeichen \u201E|\u201C"},   {"a\\b.txt", "das Zeichen \u201E\\\u201C"},
+      {"a\x01" "b.txt", "das Steuerzeichen U+0001"},
+  };
+  for (const char* art : {"vfat", "exfat"}) {
+    SCOPED_TRACE(art);
+    const std::string protokoll = InOwnMountNamespace([&] {
+      const UsbStick stick(dir, art);
+      if (!stick.Mounted()) return std::string("nicht eingehängt");
+      std::string p;
+      for (const auto& [name, zeichen] : namen) {
+        const ProgramRun r = Wandle({dir / "kurse.txt", stick / name});
+        const std::size_t grund = r.err.find(". ");  // the cause, after the file's name
+        p += std::to_string(r.exitCode) + " " +
+             (grund == std::string::npos ? r.err : r.err.substr(grund + 2)) + "| " +
+             stick.Listing() + "\n";
+      }
+      return p;
+    });
+    std::string soll;
+    for (const auto& [name, zeichen] : namen)
+      soll += "1 Der Dateiname enthält " + zeichen +
+              ", das dieser Datenträger in keinem Dateinamen zulässt.\n| \n";
+    EXPECT_EQ(protokoll, soll);
+  }
+}
+
+// A file that another file system is mounted on cannot be replaced: the
+// save is refused before anything is written, and says why.
+TEST(Faults, AMountPointIsNamedAsSuch) {
+  if (geteuid() != 0) GTEST_SKIP() << "braucht root";
+  TempDir dir;
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
+  WriteFile(dir / "export.txt", "alt");
+  WriteFile(dir / "darunter.txt", "darunter");
+  const std::string ergebnis = InOwnMountNamespace([&] {
+    if (mount((dir / "darunter.txt").c_str(), (dir / "export.txt").c_str(), nullptr, MS_BIND,
+              nullptr) != 0)
+      return std::string("nicht eingehängt");
+    const ProgramRun r = Wandle({dir / "kurse.txt", dir / "export.txt"});
+    return std::to_string(r.exitCode) + " " + r.err + ReadFile(dir / "export.txt");
+  });
+  EXPECT_EQ(ergebnis, "1 Datei \"" + dir / "export.txt" +
+                          "\" kann nicht erstellt werden. An dieser Stelle ist ein anderes "
+                          "Dateisystem eingehängt; keine Datei kann an ihre Stelle treten.\n"
+                          "darunter");
+  EXPECT_EQ(ReadFile(dir / "export.txt"), "alt");
+  EXPECT_EQ(dir.Listing(), "darunter.txt export.txt kurse.txt ");
+}
+
 // On a disk whose folder the user may write to but not list (a hand-in
 // folder), two files of one size written at once are two files.
 TEST(Faults, InAFolderThatCannotBeListedTwoFilesAreTwo) {

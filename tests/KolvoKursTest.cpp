@@ -198,9 +198,14 @@ TEST(Hinweise, SayWhereAValueHoldsASeparator) {
       {{"2", "", "Schm", "", "D", "$\"$", "\";", ""},
        {"Klasse \u201E\";\u201C: Anführungszeichen und Semikolon stehen" + getrennt,
         "Fach \u201E\"\u201C: Das Anführungszeichen steht" + getrennt}},
+      // A value that the line holds as it is is named once.
       {{"2", "%;%", "Schm", "", "D", "", "05a", ""},
-       {"SchGes \u201E;\u201C wird zu \u201E;\u201C: Keine ganze Zahl mit höchstens zwei "
-        "Ziffern. Das Semikolon steht" +
+       {"SchGes \u201E;\u201C: Keine ganze Zahl mit höchstens zwei Ziffern. Das Semikolon "
+        "steht" +
+        getrennt}},
+      {{"2", "%2\"%", "Schm", "", "D", "", "05a", ""},
+       {"SchGes \u201E2\"\u201C: Keine ganze Zahl mit höchstens zwei Ziffern. Das "
+        "Anführungszeichen steht" +
         getrennt}},
   };
   for (const auto& fall : faelle) {

@@ -46,7 +46,9 @@ void Show(QLabel* label, const QString& text) {
   label->repaint();
 }
 
-QString FileNameOnly(const std::string& path) { return QFileInfo(ShownName(path)).fileName(); }
+QString FileNameOnly(const std::string& path) {
+  return QFileInfo(ShownName(PrintableName(path))).fileName();
+}
 
 // The one file that a drag carries, as the system spells its name, or an
 // empty text when it carries anything else: text, several files, a folder,

@@ -115,6 +115,43 @@ void RemoveLeftovers(int folder, const std::string& target, std::string_view sig
   closedir(listing);
 }
 
+// A temporary name beside `target`, drawn from the system's randomness.
+std::string NewTemporaryName(const std::string& target) {
+  std::uint64_t random = 0;
+  if (getrandom(&random, sizeof random, 0) != sizeof random) random ^= getpid();
+  return TemporaryName(target, random);
+}
+
+// Whether the folder takes a new file of a plain name: where a name of the
+// user's was refused, the file system then refuses that name for its
+// characters, whatever its code for it says (the FUSE drivers of USB sticks
+// say that a file is missing, or that access is denied).
+bool TakesPlainNames(int folder) {
+  const std::string probe = NewTemporaryName("kolvo");
+  const UniqueFd fd(openat(folder, probe.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
+  if (!fd) return false;
+  unlinkat(folder, probe.c_str(), 0);
+  return true;
+}
+
+// Why the temporary file, whose name holds the target's, could not be made
+// in the folder.
+FileResult NameRefused(int folder, int error) {
+  const bool mayBeTheName =
+      error == ENOENT || error == EACCES || error == EPERM || error == EINVAL || error == EILSEQ;
+  if (mayBeTheName && TakesPlainNames(folder)) return Cause::kForbiddenCharacter;
+  return FileResult::System(error);
+}
+
+// Whether the open file is where another file system is mounted (a file
+// mounted over a name), which a rename cannot replace.
+bool MountPoint(int fd) {
+  struct statx facts;
+  return statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &facts) == 0 &&
+         (facts.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+         (facts.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
 // A device, a pipe or a socket written in place, opened without waiting.
 FileResult InPlace(UniqueFd fd, std::unique_ptr<OutputFile>& file) {
   if (const int error = SetBlocking(fd.get())) return FileResult::System(error);
@@ -131,13 +168,6 @@ int Lock(int fd) {
     return errno == ENOLCK || errno == EOPNOTSUPP ? 0 : errno;
   }
   return 0;
-}
-
-// A temporary name beside `target`, drawn from the system's randomness.
-std::string NewTemporaryName(const std::string& target) {
-  std::uint64_t random = 0;
-  if (getrandom(&random, sizeof random, 0) != sizeof random) random ^= getpid();
-  return TemporaryName(target, random);
 }
 
 }  // namespace
@@ -172,6 +202,7 @@ FileResult CreateExport(const std::string& path, std::string_view signature,
     }
     // A device or a pipe cannot be replaced; it is written in place.
     if (!S_ISREG(info.st_mode)) return InPlace(std::move(target), file);
+    if (MountPoint(target.get())) return Cause::kMountPoint;
   }
   RemoveLeftovers(folder.get(), name, signature);
   auto replacement = std::make_unique<Replacement>(std::move(folder), name, std::move(target));
@@ -226,7 +257,7 @@ FileResult Replacement::CreateNamed() {
       fd_.reset(openat(folder_.get(), temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
       if (!fd_) {
         if (errno == EEXIST) continue;
-        return FileResult::System(errno);
+        return NameRefused(folder_.get(), errno);
       }
       tempName_ = temp;
       RememberTemporary(folder_.get(), tempName_, fd_.get());
