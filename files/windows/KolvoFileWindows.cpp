@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "KolvoCauseUnit.h"
 #include "KolvoFileUnit.h"
 #include "KolvoWindowsImportUnit.h"
@@ -19,15 +21,35 @@ namespace {
 // Codes that MinGW's headers lack.
 constexpr int kVirusInfected = 225, kVirusDeleted = 226, kDiskQuotaExceeded = 1295;
 
-// The volume and the file's number: the same for every name of one file,
-// and for a standard stream that a shell opened on it. False where it is no
-// file on a disk.
-bool Identify(const GivenFile& given, BY_HANDLE_FILE_INFORMATION& info) {
+// What tells a file on a disk from every other: its volume and its number,
+// the same for every name of the file and for a standard handle that a shell
+// opened on it; its size and last write besides.
+struct Identity {
+  ULONGLONG volume;
+  FILE_ID_128 number;
+  LARGE_INTEGER size;
+  LARGE_INTEGER written;
+};
+
+bool IdentityOf(HANDLE file, Identity& identity) {
+  FILE_ID_INFO id{};
+  FILE_STANDARD_INFO standard{};
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id) ||
+      !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) ||
+      !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+    return false;
+  identity = {id.VolumeSerialNumber, id.FileId, standard.EndOfFile, basic.LastWriteTime};
+  return true;
+}
+
+// False where it is no file on a disk.
+bool Identify(const GivenFile& given, Identity& identity) {
   if (given.stream != GivenFile::Stream::kNone) {
     const HANDLE standard = GetStdHandle(
         given.stream == GivenFile::Stream::kStandardInput ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE);
     return standard != nullptr && standard != INVALID_HANDLE_VALUE &&
-           GetFileType(standard) == FILE_TYPE_DISK && GetFileInformationByHandle(standard, &info);
+           GetFileType(standard) == FILE_TYPE_DISK && IdentityOf(standard, identity);
   }
   std::wstring name;
   if (SystemName(given.name, name)) return false;
@@ -35,7 +57,17 @@ bool Identify(const GivenFile& given, BY_HANDLE_FILE_INFORMATION& info) {
   const UniqueHandle handle(CreateFileW(name.c_str(), 0,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  return handle && GetFileInformationByHandle(handle.get(), &info);
+  return handle && IdentityOf(handle.get(), identity);
+}
+
+// The same file: the same number on the same volume. A standard handle may
+// leave its volume unnamed (0, as under wine); then its size and last write
+// must agree too.
+bool Same(const Identity& a, const Identity& b) {
+  if (std::memcmp(&a.number, &b.number, sizeof a.number) != 0) return false;
+  if (a.volume == b.volume) return true;
+  return (a.volume == 0 || b.volume == 0) && a.size.QuadPart == b.size.QuadPart &&
+         a.written.QuadPart == b.written.QuadPart;
 }
 
 FileResult Duplicate(DWORD standard, UniqueHandle& handle) {
@@ -88,10 +120,8 @@ class WindowsFileSystem final : public FileSystem {
   // By identity: another case, a short 8.3 name, a hard link, a subst drive
   // or a mapped path all lead to the same volume and number.
   bool SameFile(const GivenFile& first, const GivenFile& second) override {
-    BY_HANDLE_FILE_INFORMATION a{}, b{};
-    return Identify(first, a) && Identify(second, b) &&
-           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    Identity a, b;
+    return Identify(first, a) && Identify(second, b) && Same(a, b);
   }
 };
 
