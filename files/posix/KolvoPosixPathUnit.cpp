@@ -46,17 +46,6 @@ int OpenFolder(int at, const char* name, UniqueFd& folder) {
   return 0;
 }
 
-// Whether the folder lists `name` spelt exactly so; nothing when the folder
-// cannot be listed.
-std::optional<bool> Listed(const std::string& folder, const std::string& name) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
-  if (!listing) return std::nullopt;
-  while (const dirent* entry = readdir(listing.get())) {
-    if (name == entry->d_name) return true;
-  }
-  return false;
-}
-
 // The folder of a real path and its name there; "/" has no folder.
 std::pair<std::string, std::string> Split(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -117,6 +106,14 @@ std::optional<std::vector<std::string>> Listing(const std::string& folder) {
   while (const dirent* entry = readdir(listing.get())) names.emplace_back(entry->d_name);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Whether the folder lists `name` spelt exactly so; nothing when the folder
+// cannot be listed.
+std::optional<bool> Listed(const std::string& folder, const std::string& name) {
+  const auto names = Listing(folder);
+  if (!names) return std::nullopt;
+  return std::binary_search(names->begin(), names->end(), name);
 }
 
 // Whether two real paths of existing files, without links or "..", lead to
