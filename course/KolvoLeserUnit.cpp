@@ -67,10 +67,12 @@ class NoCourses final : public ImportParser::Events {
   void KursFertig(const ImportParser::Kurs&) override {}
 };
 
-// Refuses a file of two encodings before anything is made of it: a parser
-// that makes nothing reads it as such a file is read, up to where the second
-// encoding shows, and names a line of each.
-[[noreturn]] void RefuseMixed(TBuffer& puffer) {
+// Refuses a file whose bytes were judged to be of two encodings before
+// anything is made of it: a parser that makes nothing reads it as such a
+// file is read, up to where the second encoding shows, and names a line of
+// each. Returns where a byte-order mark at its start says otherwise (a UTF-16
+// file's bytes may look like anything).
+void RefuseIfMixed(TBuffer& puffer) {
   puffer.Rewind();
   NoCourses none;
   ImportParser looking(none, puffer.Name());
@@ -79,8 +81,6 @@ class NoCourses final : public ImportParser::Events {
   while (puffer.Position() < size)
     looking.Feed(puffer.LiesBytes(size - puffer.Position()), kSameBytes);
   looking.Finish(kSameBytes);
-  // Only bytes other than those judged a moment ago get here.
-  throw EReadError(puffer.Name(), Cause::kChanged);
 }
 
 }  // namespace
@@ -105,7 +105,7 @@ void ReadImport(TBuffer& puffer, ImportParser& parser, ImportReceiver* empfaenge
     Utf8Check check;
     // All of it: the lines of a second encoding may stand anywhere.
     while (puffer.Position() < size) check.Feed(puffer.LiesBytes(size - puffer.Position()));
-    if (check.Judge() == Utf8Check::Verdict::kMixed) RefuseMixed(puffer);
+    if (check.Judge() == Utf8Check::Verdict::kMixed) RefuseIfMixed(puffer);
     parser.Presume(check.Judge());
     puffer.Rewind();
   }
