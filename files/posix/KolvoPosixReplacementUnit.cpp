@@ -269,7 +269,7 @@ FileResult Replacement::CreateNamed() {
     if (const int error = Lock(fd_.get())) return FileResult::System(error);
     if (!StillNamed(folder_.get(), tempName_.c_str(), fd_.get())) {
       const SignalsHeld held;
-      ForgetTemporary();
+      KeepFromHandlers();
       tempName_.clear();
       fd_.reset();
       continue;
@@ -345,7 +345,7 @@ FileResult Replacement::Replace() {
   if (hidden_) Unhide(fd_.get());
   if (renameat(folder_.get(), tempName_.c_str(), folder_.get(), name_.c_str()) != 0)
     return FileResult::System(errno);
-  ForgetTemporary();
+  KeepFromHandlers();
   tempName_.clear();
   return {};
 }
@@ -357,9 +357,13 @@ FileResult Replacement::SyncFolder() {
   return fsync(syncable_.get()) == 0 || errno == EINVAL ? FileResult() : FileResult::System(errno);
 }
 
+void Replacement::KeepFromHandlers() {
+  if (!ForgetTemporary()) (void)fd_.release();
+}
+
 void Replacement::Discard() {
   const SignalsHeld held;
-  if (!tempName_.empty()) ForgetTemporary();
+  if (!tempName_.empty()) KeepFromHandlers();
   // Closed before it is removed: a FUSE file system (a USB stick's) keeps a
   // file that is removed while open under a hidden name of its own.
   fd_.reset();

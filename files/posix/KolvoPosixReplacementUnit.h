@@ -51,6 +51,10 @@ class Replacement final : public OutputFile {
   FileResult LinkNamed();
   // A write that failed with a cause that is not the true one.
   int TrueCause(int error) const;
+  // The temporary file's name is no longer for a signal's handler to remove.
+  // Where a handler on another thread took the file meanwhile, it closed its
+  // descriptor, which fd_ then gives up unclosed.
+  void KeepFromHandlers();
 
   static constexpr off_t kHandOver = off_t{8} << 20;
   UniqueFd fd_;           // the new file

@@ -13,16 +13,20 @@
 namespace {
 
 // What a handler needs to remove the temporary file. The handler may run on
-// any thread, at any moment: `set` is stored last and cleared first, with
-// release order, so that a handler that sees it set sees the rest whole.
+// any thread, at any moment: `file` is stored last, with release order, so
+// that a handler that finds it sees the rest whole. Whoever takes `file` out
+// first, a handler or ForgetTemporary(), decides who closes it; a handler
+// that took it says so in `taken`, and the save's own thread then leaves it
+// alone, so that it is never closed twice.
 struct Pending {
-  std::atomic<bool> set{false};
+  std::atomic<int> file{-1};
+  std::atomic<bool> taken{false};
   int folder = -1;
-  int file = -1;
   char name[NAME_MAX + 1] = {};
 };
 Pending pending;
-static_assert(std::atomic<bool>::is_always_lock_free, "a handler may only touch lock-free atomics");
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "a handler may only touch lock-free atomics");
 
 // Calls `each` with every signal whose default ends the program and that a
 // program may catch; SIGPIPE and SIGXFSZ are left out, since the program
@@ -51,10 +55,12 @@ sigset_t EndingSet() {
 }
 
 void RemoveTemporaryAndEnd(int signal) {
-  if (pending.set.load(std::memory_order_acquire)) {
+  const int file = pending.file.exchange(-1, std::memory_order_acq_rel);
+  if (file >= 0) {
+    pending.taken.store(true, std::memory_order_release);
     // Closed first: a FUSE file system (a USB stick's) keeps a file that is
     // removed while open under a hidden name of its own.
-    close(pending.file);
+    close(file);
     unlinkat(pending.folder, pending.name, 0);
   }
   // Ends the program as the signal would have: the handler returns with the
@@ -69,14 +75,16 @@ void RemoveTemporaryAndEnd(int signal) {
 
 void RememberTemporary(int folder, const std::string& name, int file) {
   if (name.size() > NAME_MAX) return;  // no such name exists
-  pending.set.store(false, std::memory_order_release);
+  pending.file.store(-1, std::memory_order_release);
   pending.folder = folder;
-  pending.file = file;
   std::memcpy(pending.name, name.c_str(), name.size() + 1);
-  pending.set.store(true, std::memory_order_release);
+  pending.file.store(file, std::memory_order_release);
 }
 
-void ForgetTemporary() { pending.set.store(false, std::memory_order_release); }
+bool ForgetTemporary() {
+  pending.file.exchange(-1, std::memory_order_acq_rel);
+  return !pending.taken.load(std::memory_order_acquire);
+}
 
 void InstallSignalHandlers() {
   std::signal(SIGXFSZ, SIG_IGN);

@@ -8,7 +8,10 @@
 // there is one. Its folder and descriptor stay open while it is remembered.
 void RememberTemporary(int folder, const std::string& name, int file);
 // The temporary file is gone or has become the export: nothing to remove.
-void ForgetTemporary();
+// False where a handler has taken it meanwhile, on another thread, and has
+// closed its descriptor and removed it: then its descriptor is no longer
+// the caller's to close (the program is ending).
+[[nodiscard]] bool ForgetTemporary();
 
 // Installs the handlers of HandleSignals() (KolvoFileUnit.h).
 void InstallSignalHandlers();
