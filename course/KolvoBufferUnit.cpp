@@ -140,13 +140,13 @@ void TBuffer::WriteBlock() {
 }
 
 void TBuffer::SchreibZeile(std::string_view text) {
+  constexpr auto kEnd = static_cast<std::int64_t>(kZeilenende.size());
   // A line and its end that fit into the block go in one piece.
-  if (!umlaute_ && static_cast<std::int64_t>(text.size()) + 2 <= writeLimit_ - next_) {
+  if (!umlaute_ && static_cast<std::int64_t>(text.size()) + kEnd <= writeLimit_ - next_) {
     std::uint8_t* into = block_.get() + next_;
     if (!text.empty()) std::memcpy(into, text.data(), text.size());
-    into[text.size()] = 13;
-    into[text.size() + 1] = 10;
-    next_ += static_cast<std::int64_t>(text.size()) + 2;
+    std::memcpy(into + text.size(), kZeilenende.data(), kZeilenende.size());
+    next_ += static_cast<std::int64_t>(text.size()) + kEnd;
     return;
   }
   // Byte by byte in effect, a block's worth at a time in fact.
@@ -164,8 +164,7 @@ void TBuffer::SchreibZeile(std::string_view text) {
     bytes += count;
     left -= count;
   }
-  SchreibByte(13);
-  SchreibByte(10);
+  for (const char c : kZeilenende) SchreibByte(static_cast<std::uint8_t>(c));
 }
 
 std::string TBuffer::Commit() {

@@ -4,7 +4,9 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 // A table that translates every byte, and the one that keeps every byte as
 // it is.
@@ -40,6 +42,28 @@ inline std::size_t ReadLength(const char*& from) {
     length |= static_cast<std::size_t>(byte & 0x7F) << shift;
     if (byte < 0x80) return length;
   }
+}
+
+// Copies `text` to `into` and returns the end. Texts and pieces of a line are
+// mostly a few bytes long, too short to be worth a library call: up to 16
+// bytes go as two overlapping fixed-size moves.
+inline char* CopyShort(char* into, std::string_view text) {
+  const char* from = text.data();
+  const std::size_t n = text.size();
+  if (n >= 8 && n <= 16) {
+    std::memcpy(into, from, 8);
+    std::memcpy(into + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(into, from, 4);
+    std::memcpy(into + n - 4, from + n - 4, 4);
+  } else if (n > 0 && n < 4) {
+    into[0] = from[0];
+    into[n / 2] = from[n / 2];
+    into[n - 1] = from[n - 1];
+  } else if (n > 16) {
+    std::memcpy(into, from, n);
+  }
+  return into + n;
 }
 
 // Appends `character`, a Unicode code point, to `utf8` in UTF-8.

@@ -1,5 +1,6 @@
 #include "KolvoHinweisUnit.h"
 
+#include <algorithm>
 #include <array>
 
 #include "KolvoDecoderUnit.h"
@@ -16,13 +17,15 @@ enum class Reason {
   kCutAndRepeated,  // both kCut and kRepeated
 };
 
-bool TwoDigits(std::string_view text) {
-  if (text.empty() || text.size() > 2) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
+// Whether `text` is a whole number that the column takes whole: no more
+// digits than its width. The words of kNoNumber say "zwei".
+bool WholeNumber(std::string_view text, TSpalteNr spalte) {
+  if (text.empty() || text.size() > Format(spalte).Laenge) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
+static_assert(Format(TSpalteNr::WoStd).Laenge == 2 && Format(TSpalteNr::SchGes).Laenge == 2 &&
+                  Format(TSpalteNr::SchWeibl).Laenge == 2,
+              "the numbers' columns take two digits, as their hint says");
 
 Reason ReasonOf(const TSpalten& spalten, TSpalteNr spalte, bool mehrfach) {
   if (spalte == TSpalteNr::Fremde) return Reason::kNone;
@@ -37,11 +40,11 @@ Reason ReasonOf(const TSpalten& spalten, TSpalteNr spalte, bool mehrfach) {
     }
     case TSpalteNr::WoStd:
       if (s.Quelle.empty()) return Reason::kMissing;
-      if (!TwoDigits(s.Quelle)) return Reason::kNoNumber;
+      if (!WholeNumber(s.Quelle, spalte)) return Reason::kNoNumber;
       break;
     case TSpalteNr::SchGes:
     case TSpalteNr::SchWeibl:
-      if (!s.Quelle.empty() && !TwoDigits(s.Quelle)) return Reason::kNoNumber;
+      if (!s.Quelle.empty() && !WholeNumber(s.Quelle, spalte)) return Reason::kNoNumber;
       break;
     case TSpalteNr::Fach:
     case TSpalteNr::Lehrer:
@@ -110,11 +113,12 @@ std::string SeparatorText(Separators separators) {
 std::string HintText(const TSpalten& spalten, TSpalteNr spalte, Reason reason,
                      Separators separators) {
   std::string text(SpaltenName(spalte));
+  const std::string wert = ExportWert(spalten, spalte);
   if (reason == Reason::kMissing) {
-    if (spalte == TSpalteNr::WoStd) return "WoStd fehlt: Die Kursdatei erhält \u201E,00\u201C.";
+    // What follows the value (WoStd's Anhang) still stands in the line.
+    if (!wert.empty()) return text + " fehlt: Die Kursdatei erhält " + InQuotes(wert) + ".";
     return text + " fehlt: Die Spalte bleibt leer.";
   }
-  const std::string wert = ExportWert(spalten, spalte);
   // A value that the line holds as the import had it is named once.
   if (reason == Reason::kNone)
     return text + " " + InQuotes(wert) + ": " + SeparatorText(separators);
@@ -140,8 +144,8 @@ std::string HintText(const TSpalten& spalten, TSpalteNr spalte, Reason reason,
 // Whether the column gets a hint: a reason, or a separator in its value.
 // The value's filling, what follows it and its upper case hold neither, so
 // the value itself is looked at, not the one ExportWert makes of it.
-bool HasHint(const TSpalten& spalten, TSpalteNr spalte, bool mehrfach, Reason& reason,
-             Separators& separators) {
+bool HatHinweis(const TSpalten& spalten, TSpalteNr spalte, bool mehrfach, Reason& reason,
+                Separators& separators) {
   reason = ReasonOf(spalten, spalte, mehrfach);
   separators = SeparatorsIn(spalten[spalte].Wert);
   return reason != Reason::kNone || separators.Any();
@@ -158,7 +162,7 @@ std::vector<THinweis> Hinweise(const TKursTexte& texte, bool mehrfach) {
     const auto spalte = static_cast<TSpalteNr>(i);
     Reason reason;
     Separators separators;
-    if (HasHint(spalten, spalte, mehrfach, reason, separators))
+    if (HatHinweis(spalten, spalte, mehrfach, reason, separators))
       hinweise.push_back({spalte, HintText(spalten, spalte, reason, separators)});
   }
   return hinweise;
@@ -181,7 +185,7 @@ std::uint8_t HinweisSpalten(const TKursTexte& texte, bool mehrfach) {
   for (std::size_t i = 0; i < kSpaltenNr; ++i) {
     Reason reason;
     Separators separators;
-    if (HasHint(spalten, static_cast<TSpalteNr>(i), mehrfach, reason, separators))
+    if (HatHinweis(spalten, static_cast<TSpalteNr>(i), mehrfach, reason, separators))
       bits |= static_cast<std::uint8_t>(1u << i);
   }
   return bits;

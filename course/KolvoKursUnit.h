@@ -11,23 +11,6 @@
 #include "KolvoArenaUnit.h"
 #include "KolvoFormatUnit.h"
 
-// The eight texts of a course, in the order of import fields 3 to 10:
-// Stunden, KursZusatz, Lehrer, LehrerZusatz, Fach, FachZusatz, Klasse,
-// KlasseZusatz.
-using TKursTexte = std::array<std::string_view, 8>;
-
-// The texts that `text(0)` to `text(7)` give, called in that order and made
-// in place: an array filled after it was made would first be cleared, and
-// clearing it costs more than filling it, on every course.
-template <typename Text, std::size_t... I>
-TKursTexte BuildTexts(Text& text, std::index_sequence<I...>) {
-  return TKursTexte{text(I)...};  // left to right, as a braced list is evaluated
-}
-template <typename Text>
-TKursTexte BuildTexts(Text text) {
-  return BuildTexts(text, std::make_index_sequence<std::tuple_size_v<TKursTexte>>{});
-}
-
 // One course of the import file: the eight texts of its first record, its key,
 // whether the records right after it repeated its key, and its export line.
 // The key plays no part in the line; the window shows it beside the line's
@@ -122,49 +105,3 @@ class TKurs {
   std::uint16_t importZeileHigh_ = 0;
   std::uint32_t importZeileLow_ = 0;
 };
-
-// One column of the export line that a course's texts fill: the text it is
-// taken from (the marked text, or the text itself, before any cut) and the
-// value the line holds (cut, and for a repeated course's Klasse without its
-// last character), before quoting, filling and upper-casing. Both are views
-// into the course's texts, or into constant text for a default.
-struct TSpalte {
-  std::string_view Quelle;
-  std::string_view Wert;
-};
-
-// The columns of a course's export line that its texts fill
-// (KolvoFormatUnit.h), in the line's order. Fremde's value is "1" or "0".
-struct TSpalten {
-  std::array<TSpalte, kSpaltenNr> Werte;
-
-  TSpalte& operator[](TSpalteNr spalte) { return Werte[static_cast<std::size_t>(spalte)]; }
-  const TSpalte& operator[](TSpalteNr spalte) const {
-    return Werte[static_cast<std::size_t>(spalte)];
-  }
-};
-
-// The columns that a course with these texts gives; ZeileBauen writes them.
-TSpalten SpaltenBilden(const TKursTexte& texte, bool mehrfach);
-
-// Writes the export line of a course with these texts into `zeile` and
-// returns its length, from kZeileMin to kZeileMax; TKurs::Wandeln builds its
-// line with it.
-std::size_t ZeileBauen(const TKursTexte& texte, bool mehrfach, char (&zeile)[kZeileMax]);
-
-// The value of a column as the line holds it, without its quotes: filled
-// (Kursart, and empty where it is nothing but blanks), followed by what
-// follows it (WoStd's ",00"), upper-cased (Fach, Lehrer). The export's bytes.
-std::string ExportWert(const TSpalten& spalten, TSpalteNr spalte);
-
-// The text between the first two occurrences of `marker`, or `vorgabe` when the
-// marker occurs fewer than two times.
-std::string_view Markiert(std::string_view text, std::string_view vorgabe, char marker);
-
-// The first `n` characters of the text, or all of it when it is not longer.
-std::string_view Kuerzen(std::string_view text, std::size_t n);
-
-// Writes the text with the ASCII letters a to z upper-cased to `into`, which
-// has room for it, and returns the end; umlauts, ß and every other byte keep
-// their case. The line's Fach and Lehrer are written with it.
-char* Gross(std::string_view text, char* into);

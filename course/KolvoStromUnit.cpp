@@ -10,14 +10,14 @@ namespace {
 // Hands each course to the writer as soon as the course is complete.
 class CourseCollector final : public ImportParser::Events {
  public:
-  CourseCollector(CourseBatches& batches, const HinweisEmpfaenger& hints)
-      : batches_(batches), hints_(hints) {}
+  CourseCollector(CourseBatches& batches, const HinweisEmpfaenger& hinweise)
+      : batches_(batches), hinweise_(hinweise) {}
 
   void KursGeoeffnet() override { ++count_; }
   void KursFertig(const ImportParser::Kurs& kurs) override {
-    if (hints_) {
-      for (const THinweis& hint : Hinweise(kurs.Texte, kurs.Mehrfach))
-        hints_(kurs.ImportZeile, kurs.Schluessel, hint);
+    if (hinweise_) {
+      for (const THinweis& hinweis : Hinweise(kurs.Texte, kurs.Mehrfach))
+        hinweise_(kurs.ImportZeile, kurs.Schluessel, hinweis);
     }
     batches_.Put(kurs.Texte, kurs.Mehrfach);
   }
@@ -26,7 +26,7 @@ class CourseCollector final : public ImportParser::Events {
 
  private:
   CourseBatches& batches_;
-  const HinweisEmpfaenger& hints_;
+  const HinweisEmpfaenger& hinweise_;
   std::int64_t count_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "KolvoHinweisUnit.h"
 #include "KolvoKursListeUnit.h"
 #include "TestSupport.h"
@@ -299,3 +301,23 @@ TEST(Kopfzeile, IsTheFourteenQuotedNames) {
 }
 
 }  // namespace
+
+// The guide tells a school office how many characters each column takes and
+// what a missing WoStd becomes; it says what the format's table says.
+TEST(Kopfzeile, TheGuideSaysWhatTheFormatSays) {
+  std::string hilfe = ReadFile(std::string(KOLVO_SOURCE_DIR) + "/window/hilfe.html");
+  std::replace(hilfe.begin(), hilfe.end(), '\n', ' ');
+  std::string breiten;
+  for (const TSpaltenFormat& spalte : kSpalten) {
+    if (spalte.Laenge == 0) continue;
+    breiten += std::string(breiten.empty() ? "" : ", ") + std::string(spalte.Name) + " " +
+               std::to_string(spalte.Laenge);
+  }
+  EXPECT_NE(
+      hilfe.find("Jede Spalte nimmt nur so viele Zeichen, der Rest fällt weg: " + breiten + "."),
+      std::string::npos)
+      << breiten;
+  EXPECT_NE(hilfe.find("WoStd fehlt: Die Kursdatei erhält \u201E" +
+                       std::string(Format(TSpalteNr::WoStd).Anhang) + "\u201C."),
+            std::string::npos);
+}

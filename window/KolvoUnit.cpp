@@ -391,7 +391,7 @@ void TKolvoForm::FitColumns() {
   table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // The widest value of each column: as many wide letters as it takes from
-  // its text, and what follows the value (WoStd's ",00").
+  // its text, and what follows the value (WoStd's Anhang).
   const auto widest = [](TSpalteNr spalte) {
     const TSpaltenFormat& format = Format(spalte);
     const auto letters = static_cast<int>(std::max(format.Laenge, format.Konstante.size()));
