@@ -314,10 +314,10 @@ TEST(KolvoWandeln, APipeIsDecidedOnItsFirstMebibyteAFileOnAllOfIt) {
 
   // A genuine Mac Roman export whose first pair beyond ASCII happens to be
   // valid UTF-8 ("–Ü" is D0 86), its first umlaut more than a MiB later.
-  std::string spaet = "0\t\t2\t\tAb\t\tD\t\t05a\t\t\xD0\x86\r";
-  for (int i = 1; spaet.size() < (std::size_t{1} << 20) + 1000; ++i)
-    spaet += std::to_string(i) + "\t\t2\t\tSchm\t\tD\t\t05a\r";
-  spaet += "x\t\t2\t\tM\x9Fller\r";
+  // (Where the line cuts the teacher off: a character that it cannot hold.)
+  const std::string spaet = MakeImport({.records = 1, .lehrer = "Abcd\xD0\x86"}) +
+                            MakeImport({.bytes = (1 << 20) + 1000, .firstKey = 1}) +
+                            MakeImport({.records = 1, .lehrer = "M\x9Fller"});
   WriteFile(dir / "spaet.txt", spaet);
   const ProgramRun benannt = Wandle({dir / "spaet.txt", dir / "benannt.txt"});
   ASSERT_EQ(benannt.exitCode, 0) << benannt.err;
@@ -342,12 +342,11 @@ TEST(KolvoWandeln, APipeIsDecidedOnItsFirstMebibyteAFileOnAllOfIt) {
 // pipe: read either way, one part would be garbled. An export is not saved.
 TEST(KolvoWandeln, AFileOfTwoEncodingsIsRefused) {
   TempDir dir;
-  const auto zeilen = [](int von, int bis, const std::string& lehrer) {
-    std::string bytes;
-    for (int i = von; i <= bis; ++i) bytes += std::to_string(i) + "\t\t2\t\t" + lehrer + "\r";
-    return bytes;
+  // Lines `von` to `bis`, each a course with the teacher `lehrer`.
+  const auto zeilen = [](std::int64_t von, std::int64_t bis, const char* lehrer) {
+    return MakeImport({.records = bis - von + 1, .firstKey = von, .lehrer = lehrer});
   };
-  const std::string utf8 = "M\xC3\xBCller", mac = "M\x9Fller";
+  const char *const utf8 = "M\xC3\xBCller", *const mac = "M\x9Fller";
   const struct Fall {
     const char* name;
     std::string bytes;
@@ -361,7 +360,7 @@ TEST(KolvoWandeln, AFileOfTwoEncodingsIsRefused) {
       // Far more than a pipe is judged on before it is read.
       {"Mac Roman, then UTF-8 pasted after it", zeilen(1, 40000, mac) + zeilen(40001, 60000, utf8),
        " mischt zwei Kodierungen: Zeile 40001 ist UTF-8, Zeile 1 nicht.\n"},
-      {"both in one line", "1\t\t2\t\t" + utf8 + "\t" + mac + "\r",
+      {"both in one line", zeilen(1, 1, (std::string(utf8) + mac).c_str()),
        " mischt zwei Kodierungen: Zeile 1 ist zum Teil UTF-8, zum Teil nicht.\n"},
   };
   for (const auto& fall : faelle) {
@@ -449,9 +448,8 @@ TEST(KolvoWandeln, FilesOfTheSystemsOwnAreRefused) {
 }
 
 TEST(KolvoWandeln, AnOutputPipeClosedEarlyIsAWriteError) {
-  std::string gross;
-  for (int i = 0; i < 20000; ++i) gross += std::to_string(i) + "\t\t2\t\t\t\t\t\t05a\r";
-  const ProgramRun lauf = Wandle({"-", "-"}, {.input = gross, .brokenOutput = true});
+  const ProgramRun lauf =
+      Wandle({"-", "-"}, {.input = MakeImport({.records = 20000}), .brokenOutput = true});
   EXPECT_EQ(lauf.exitCode, 1);
   EXPECT_EQ(lauf.err,
             "Stream-Schreibfehler beim Schreiben der Standardausgabe. Die Pipe wurde beendet.\n");

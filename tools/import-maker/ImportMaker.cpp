@@ -24,7 +24,7 @@ std::string Record(std::int64_t key, const ImportRecipe& recipe, Random& random)
            (random.Below(4) == 0 ? "$Brau$" : "") + "\t" + kFach[random.Below(std::size(kFach))] +
            "\t\t" + std::to_string(5 + random.Below(6)) + "a\t";
   } else {
-    rest = "2\t$GK$\tSchm\t\tD\t\t05a\t";
+    rest = std::string("2\t$GK$\t") + recipe.lehrer + "\t\tD\t\t05a\t";
   }
   std::string record = std::to_string(key) + "\t" + kursZusatz + "\t" + rest + recipe.lineEnd;
   if (recipe.recordBytes > 0) {
@@ -47,7 +47,7 @@ void Make(const ImportRecipe& recipe, const std::function<bool(std::string_view)
   const auto done = [&] {
     return recipe.bytes > 0 ? size >= recipe.bytes : records == recipe.records;
   };
-  for (std::int64_t key = 0; !done(); ++key) {
+  for (std::int64_t key = recipe.firstKey; !done(); ++key) {
     const std::string record = Record(key, recipe, random);
     for (int i = 0; i <= key % recipe.sameKeyAtMost && !done(); ++i) {
       bytes += record;

@@ -7,7 +7,7 @@
 // Made-up timetable exports for the tests, the benchmarks and the scripts,
 // all from one recipe, so that every made-up import is built the same way:
 // records of ten tab-separated fields as the timetable program writes them,
-// with keys 0, 1, 2, ... and CR line ends.
+// with keys 0, 1, 2, ... (or from firstKey on) and CR line ends.
 struct ImportRecipe {
   // How many records ...
   std::int64_t records = 0;
@@ -16,8 +16,8 @@ struct ImportRecipe {
   // Key k stands on 1 + k % sameKeyAtMost records in a row: a course taught
   // in several groups. 1: every record has a key of its own.
   int sameKeyAtMost = 1;
-  // When false, every record holds the same texts ("2", "$GK$", "Schm", "D",
-  // "05a"; an export line of 72 bytes). When true, hours, teachers with Mac
+  // When false, every record holds the same texts ("2", "$GK$", lehrer, "D",
+  // "05a"; an export line of 72 bytes with "Schm"). When true, hours, teachers with Mac
   // Roman umlauts, subjects, markers and classes change from record to record.
   bool varied = false;
   // When set, every record is exactly this long, its course's addition filled
@@ -25,6 +25,11 @@ struct ImportRecipe {
   int recordBytes = 0;
   // "\r" as the timetable program writes; "\r\n" as an editor re-saves.
   const char* lineEnd = "\r";
+  // The first record's key; the next records count on from it.
+  std::int64_t firstKey = 0;
+  // The teacher of records whose texts stay the same, as the file's bytes
+  // ("M\x9Fller" in Mac Roman, "M\xC3\xBCller" in UTF-8).
+  const char* lehrer = "Schm";
 };
 
 // The import's bytes.
