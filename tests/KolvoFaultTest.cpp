@@ -5,10 +5,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -538,11 +540,17 @@ TEST(Faults, OnAUsbStickAForbiddenCharacterIsNamed) {
   TempDir dir;
   WriteFile(dir / "kurse.txt", ReadFile(kSample));
   const std::vector<std::pair<std::string, std::string>> namen = {
-      {"a:b.txt", "das Zeichen \u201E:\u201C"},   {"a?b.txt", "das Zeichen \u201E?\u201C"},
-      {"a*b.txt", "das Zeichen \u201E*\u201C"},   {"a\"b.txt", "das Zeichen \u201E\"\u201C"},
-      {"a<b.txt", "das Zeichen \u201E<\u201C"},   {"a>b.txt", "das Zeichen \u201E>\u201C"},
-      {"a|b.txt", "das Zeichen \u201E|\u201C"},   {"a\\b.txt", "das Zeichen \u201E\\\u201C"},
-      {"a\x01" "b.txt", "das Steuerzeichen U+0001"},
+      {"a:b.txt", "das Zeichen \u201E:\u201C"},
+      {"a?b.txt", "das Zeichen \u201E?\u201C"},
+      {"a*b.txt", "das Zeichen \u201E*\u201C"},
+      {"a\"b.txt", "das Zeichen \u201E\"\u201C"},
+      {"a<b.txt", "das Zeichen \u201E<\u201C"},
+      {"a>b.txt", "das Zeichen \u201E>\u201C"},
+      {"a|b.txt", "das Zeichen \u201E|\u201C"},
+      {"a\\b.txt", "das Zeichen \u201E\\\u201C"},
+      {"a\x01"
+       "b.txt",
+       "das Steuerzeichen U+0001"},
   };
   for (const char* art : {"vfat", "exfat"}) {
     SCOPED_TRACE(art);
@@ -617,52 +625,107 @@ TEST(Faults, InAFolderThatCannotBeListedTwoFilesAreTwo) {
   EXPECT_EQ(ReadFile(abgabe + "/kurse.txt"), ReadFile(kSample));
 }
 
-// A save that is held between making its temporary file and the rename (here
-// by strace, which delays a call) while another save of the same export runs
-// into the same folder: the other's clean-up never takes the held file, and
-// both saves succeed. On a local disk the file without a name is locked
-// before it gets one, and held before the rename; on a USB stick's FAT the
-// named file is held before it is locked, is taken by the other save's
-// clean-up, and is made anew.
+// The lines that a program writes into a named pipe, as they come: each
+// waits for the next line, up to a minute, so that a program that never
+// writes fails the test instead of holding it.
+class SpurLeser {
+ public:
+  explicit SpurLeser(const std::string& pipe)
+      : fd_(open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+  ~SpurLeser() {
+    if (fd_ >= 0) close(fd_);
+  }
+  // The next line; false at the end, once the writer has gone.
+  bool Zeile(std::string& zeile) {
+    for (;;) {
+      const std::size_t ende = gelesen_.find('\n');
+      if (ende != std::string::npos) {
+        zeile = gelesen_.substr(0, ende);
+        gelesen_.erase(0, ende + 1);
+        return true;
+      }
+      pollfd warten{fd_, POLLIN, 0};
+      if (fd_ < 0 || poll(&warten, 1, 60000) <= 0) return false;
+      char stueck[4096];
+      const ssize_t n = read(fd_, stueck, sizeof stueck);
+      if (n == 0 && (warten.revents & POLLHUP)) return false;
+      if (n > 0) gelesen_.append(stueck, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  int fd_;
+  std::string gelesen_;
+};
+
+// A save that is held after it made its temporary file (here by strace,
+// which stops it with SIGSTOP right after a call of its) while another save of
+// the same export runs into the same folder: the other's clean-up never takes
+// the held file, and both saves succeed. On a local disk the file without a
+// name is locked before it gets one, and held once it has its name, before
+// the rename; on a USB stick's FAT the named file is held before it is even
+// locked, and stays, since it was made a moment ago.
 TEST(Faults, AHeldSaveKeepsItsTemporaryFileWhileAnotherSaveRuns) {
   if (!Have("strace")) GTEST_SKIP() << "strace fehlt";
   const bool stick = geteuid() == 0 && Have("fusefat");
   TempDir dir;
   WriteFile(dir / "kurse.txt", ReadFile(kSample));
   const std::string erwartet = ReadFile(kSampleExport);
+  const std::vector<std::string> speichern = {KOLVO_WANDELN, dir / "kurse.txt"};
+  // The first save stopped right after the `wann`-th call of `aufruf`; the
+  // second runs while it is stopped, and the first goes on once it is done.
   const auto gehalten = [&](const std::string& ordner, const std::string& aufruf, int wann) {
     std::filesystem::remove(ordner + "/export.txt");
+    const std::string spur = ordner + ".spur";
+    std::filesystem::remove(spur);
+    if (mkfifo(spur.c_str(), 0600) != 0) return std::string("keine Pipe für die Spur");
     ProgramRun erste;
-    // Delays the `wann`-th call by three seconds, which the second save is
-    // given.
     std::thread halten([&] {
-      erste =
-          UnderStrace({"-f", "-e", "trace=" + aufruf, "-e",
-                       "inject=" + aufruf + ":delay_enter=3000000:when=" + std::to_string(wann)},
-                      {KOLVO_WANDELN, dir / "kurse.txt", ordner + "/export.txt"});
+      std::vector<std::string> befehl = speichern;
+      befehl.push_back(ordner + "/export.txt");
+      erste = UnderStrace({"-f", "-o", spur, "-e", "trace=" + aufruf, "-e",
+                           "inject=" + aufruf + ":signal=SIGSTOP:when=" + std::to_string(wann)},
+                          befehl);
     });
-    // The first save's temporary file is there, and the save held.
-    bool da = false;
-    for (int i = 0; i < 2000 && !da; ++i) {
-      for (const auto& eintrag : std::filesystem::directory_iterator(ordner))
-        da = da || IsTemporaryNameOf(eintrag.path().filename().string(), "export.txt");
-      if (!da) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // strace says when it has stopped the save, and which process that is.
+    SpurLeser zeilen(spur);
+    pid_t angehalten = 0;
+    for (std::string zeile; angehalten == 0 && zeilen.Zeile(zeile);) {
+      if (zeile.find("--- stopped by SIGSTOP ---") != std::string::npos)
+        angehalten = static_cast<pid_t>(std::stol(zeile));
     }
+    bool da = false;
+    for (const auto& eintrag : std::filesystem::directory_iterator(ordner))
+      da = da || IsTemporaryNameOf(eintrag.path().filename().string(), "export.txt");
     const ProgramRun zweite = Wandle({dir / "kurse.txt", ordner + "/export.txt"});
+    if (angehalten > 0) kill(angehalten, SIGCONT);
+    for (std::string zeile; zeilen.Zeile(zeile);) {
+    }
     halten.join();
     return std::to_string(da) + " " + std::to_string(erste.exitCode) + erste.err + " " +
            std::to_string(zweite.exitCode) + zweite.err + " " +
            (ReadFile(ordner + "/export.txt") == erwartet ? "ganz" : "anders");
   };
   std::filesystem::create_directory(dir / "platte");
-  EXPECT_EQ(gehalten(dir / "platte", "renameat,renameat2", 1), "1 0 0 ganz");
-  EXPECT_EQ(dir.Listing(), "kurse.txt platte ");
+  EXPECT_EQ(gehalten(dir / "platte", "linkat", 1), "1 0 0 ganz");
+  EXPECT_EQ(dir.Listing(), "kurse.txt platte platte.spur ");
   if (!stick) GTEST_SKIP() << "der Stick braucht root und fusefat";
   EXPECT_EQ(InOwnMountNamespace([&] {
               const UsbStick fat(dir, "vfat");
               if (!fat.Mounted()) return std::string("nicht eingehängt");
-              // The first lock is the import's, the second the temporary file's.
-              const std::string ergebnis = gehalten(dir / "vfat", "flock", 2);
+              // Which of the save's calls of openat makes its temporary file,
+              // as a save that is not held shows.
+              const std::string zaehlung = dir / "zaehlung.txt";
+              std::vector<std::string> befehl = speichern;
+              befehl.push_back(dir / "vfat/export.txt");
+              UnderStrace({"-o", zaehlung, "-e", "trace=openat"}, befehl);
+              std::ifstream aufrufe(zaehlung);
+              int wann = 0;
+              for (std::string zeile; std::getline(aufrufe, zeile);) {
+                ++wann;
+                if (zeile.find("O_EXCL") != std::string::npos) break;
+              }
+              const std::string ergebnis = gehalten(dir / "vfat", "openat", wann);
               return ergebnis + " | " + fat.Listing();
             }),
             "1 0 0 ganz | export.txt ");
