@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -81,9 +82,9 @@ TBuffer::~TBuffer() = default;
 
 std::int64_t TBuffer::Size() const {
   if (state_ != State::kReading) return Position();
-  std::int64_t size = 0;
+  std::optional<std::int64_t> size;
   if (const FileResult error = input_->Size(size)) throw EReadError(name_, error);
-  return size;
+  return size.value_or(-1);
 }
 
 void TBuffer::Rewind() {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,9 +64,9 @@ class InputFile {
   // with kChanged where its reading ends: at the length it had when it was
   // opened, or earlier where it has become shorter.
   virtual FileResult Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) = 0;
-  // The length of the file; -1 for a pipe or a standard stream, whose length
-  // is known only at its end.
-  virtual FileResult Size(std::int64_t& size) = 0;
+  // The length of the file; nothing for a pipe or a standard stream, whose
+  // length is known only at its end.
+  virtual FileResult Size(std::optional<std::int64_t>& size) = 0;
   // Back to the first byte; a pipe cannot go back.
   virtual FileResult Rewind() = 0;
 };

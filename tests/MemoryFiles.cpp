@@ -29,7 +29,7 @@ class MemoryFile final : public InputFile, public OutputFile {
     return {};
   }
 
-  FileResult Size(std::int64_t& size) override {
+  FileResult Size(std::optional<std::int64_t>& size) override {
     if (const FileResult error = owner_.Call("size")) return error;
     size = static_cast<std::int64_t>(bytes_->size());
     return {};
@@ -82,8 +82,8 @@ class MemoryPipe final : public InputFile {
     position_ += count;
     return {};
   }
-  FileResult Size(std::int64_t& size) override {
-    size = -1;
+  FileResult Size(std::optional<std::int64_t>& size) override {
+    size.reset();
     return owner_.Call("size");
   }
   FileResult Rewind() override { return FileResult::System(ESPIPE); }

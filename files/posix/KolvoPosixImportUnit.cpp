@@ -142,7 +142,7 @@ FileResult ImportFile::Read(std::uint8_t* data, std::size_t capacity, std::size_
   return {};
 }
 
-FileResult ImportFile::Size(std::int64_t& size) {
+FileResult ImportFile::Size(std::optional<std::int64_t>& size) {
   size = opened_.st_size - start_;
   return {};
 }

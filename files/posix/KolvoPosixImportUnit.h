@@ -34,7 +34,7 @@ class ImportFile final : public InputFile {
   FileResult Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override;
   // The length it had when it was opened, from its start on, where reading
   // ends.
-  FileResult Size(std::int64_t& size) override;
+  FileResult Size(std::optional<std::int64_t>& size) override;
   FileResult Rewind() override;
 
  private:

@@ -37,8 +37,8 @@ FileResult DescriptorStream::Read(std::uint8_t* data, std::size_t capacity, std:
   }
 }
 
-FileResult DescriptorStream::Size(std::int64_t& size) {
-  size = -1;
+FileResult DescriptorStream::Size(std::optional<std::int64_t>& size) {
+  size.reset();
   return {};
 }
 

@@ -18,7 +18,7 @@ class DescriptorStream final : public InputFile, public OutputFile {
   DescriptorStream(UniqueFd fd, FileSystem::Waiting waiting);
 
   FileResult Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override;
-  FileResult Size(std::int64_t& size) override;
+  FileResult Size(std::optional<std::int64_t>& size) override;
   FileResult Rewind() override;
 
   FileResult Write(const std::uint8_t* data, std::size_t count) override;

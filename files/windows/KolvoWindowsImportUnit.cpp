@@ -29,7 +29,7 @@ FileResult ImportFile::Read(std::uint8_t* data, std::size_t capacity, std::size_
   return ReadHandle(handle_.get(), data, capacity, count);
 }
 
-FileResult ImportFile::Size(std::int64_t& size) {
+FileResult ImportFile::Size(std::optional<std::int64_t>& size) {
   LARGE_INTEGER length;
   if (!GetFileSizeEx(handle_.get(), &length)) return LastError();
   size = length.QuadPart - start_;

@@ -21,7 +21,7 @@ class ImportFile final : public InputFile {
       : handle_(std::move(handle)), start_(start) {}
 
   FileResult Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override;
-  FileResult Size(std::int64_t& size) override;
+  FileResult Size(std::optional<std::int64_t>& size) override;
   FileResult Rewind() override;
 
  private:

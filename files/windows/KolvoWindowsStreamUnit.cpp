@@ -29,8 +29,8 @@ FileResult HandleStream::Read(std::uint8_t* data, std::size_t capacity, std::siz
   return ReadHandle(handle_.get(), data, capacity, count);
 }
 
-FileResult HandleStream::Size(std::int64_t& size) {
-  size = -1;
+FileResult HandleStream::Size(std::optional<std::int64_t>& size) {
+  size.reset();
   return {};
 }
 

@@ -11,7 +11,7 @@ class HandleStream final : public InputFile, public OutputFile {
   explicit HandleStream(UniqueHandle handle) : handle_(std::move(handle)) {}
 
   FileResult Read(std::uint8_t* data, std::size_t capacity, std::size_t& count) override;
-  FileResult Size(std::int64_t& size) override;
+  FileResult Size(std::optional<std::int64_t>& size) override;
   FileResult Rewind() override;
 
   FileResult Write(const std::uint8_t* data, std::size_t count) override;
