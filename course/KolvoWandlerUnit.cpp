@@ -12,21 +12,22 @@
 namespace {
 
 // The stream of a file, or of a standard stream for kStandardName.
-std::unique_ptr<TBuffer> OpenStream(const std::string& name, TBuffer::Mode mode,
+std::unique_ptr<TBuffer> OpenStream(const std::string& name, TBuffer::Mode mode, FileSystem& files,
                                     std::int64_t block = TBuffer::kBlockSize) {
   if (name == kStandardName)
-    return std::make_unique<TBuffer>(TBuffer::StandardStream{}, mode, SystemFiles(), block);
-  return std::make_unique<TBuffer>(name, mode, SystemFiles(), block);
+    return std::make_unique<TBuffer>(TBuffer::StandardStream{}, mode, files, block);
+  return std::make_unique<TBuffer>(name, mode, files, block);
 }
 
 }  // namespace
 
-void PruefeExportDatei(const std::string& importDatei, const std::string& exportDatei) {
+void PruefeExportDatei(const std::string& importDatei, const std::string& exportDatei,
+                       FileSystem& files) {
   const bool standardIn = importDatei == kStandardName, standardOut = exportDatei == kStandardName;
   const GivenFile import = standardIn ? GivenFile(GivenFile::Stream::kStandardInput) : importDatei;
   const GivenFile export_ =
       standardOut ? GivenFile(GivenFile::Stream::kStandardOutput) : exportDatei;
-  if (!SystemFiles().SameFile(import, export_)) return;
+  if (!files.SameFile(import, export_)) return;
   // The message says which of the two a shell handed over.
   const Cause cause = standardIn && standardOut ? Cause::kStandardStreamsSame
                       : standardIn              ? Cause::kStandardInputIsExport
@@ -36,18 +37,18 @@ void PruefeExportDatei(const std::string& importDatei, const std::string& export
 }
 
 TErgebnis DateiWandeln(const std::string& importDatei, const std::string& exportDatei, bool umlaute,
-                       std::int64_t importBlock) {
+                       std::int64_t importBlock, FileSystem& files) {
   TKursListe kursListe;
   {
-    TBuffer puffer(importDatei, TBuffer::Mode::Read, SystemFiles(), importBlock);
+    TBuffer puffer(importDatei, TBuffer::Mode::Read, files, importBlock);
     puffer.SetUmlaute(umlaute);
     ImportReceiver ohneAnzeige;
     KurseEinlesen(puffer, kursListe, ohneAnzeige);
   }
   for (TKurs& kurs : kursListe) kurs.Wandeln();
 
-  PruefeExportDatei(importDatei, exportDatei);
-  TBuffer puffer(exportDatei, TBuffer::Mode::Create);
+  PruefeExportDatei(importDatei, exportDatei, files);
+  TBuffer puffer(exportDatei, TBuffer::Mode::Create, files);
   ExportReceiver ohneAnzeige;
   KurseSchreiben(puffer, kursListe, ohneAnzeige);
   const std::string warnung = puffer.Commit();
@@ -56,11 +57,11 @@ TErgebnis DateiWandeln(const std::string& importDatei, const std::string& export
 
 TErgebnis DateiStromWandeln(const std::string& importDatei, const std::string& exportDatei,
                             bool umlaute, std::int64_t importBlock,
-                            const HinweisEmpfaenger& hinweise) {
-  PruefeExportDatei(importDatei, exportDatei);
-  const auto importPuffer = OpenStream(importDatei, TBuffer::Mode::Read, importBlock);
+                            const HinweisEmpfaenger& hinweise, FileSystem& files) {
+  PruefeExportDatei(importDatei, exportDatei, files);
+  const auto importPuffer = OpenStream(importDatei, TBuffer::Mode::Read, files, importBlock);
   importPuffer->SetUmlaute(umlaute);
-  const auto exportPuffer = OpenStream(exportDatei, TBuffer::Mode::Create);
+  const auto exportPuffer = OpenStream(exportDatei, TBuffer::Mode::Create, files);
   const std::int64_t anzahl = KurseStroemen(*importPuffer, *exportPuffer, hinweise);
   const std::string warnung = exportPuffer->Commit();
   return {anzahl, warnung};

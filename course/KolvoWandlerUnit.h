@@ -8,9 +8,11 @@
 #include "KolvoStromUnit.h"
 
 // Refuses, with EFCreateError, an export name that leads to the import file
-// itself (the same name, a link, another name of the file): saving would
-// destroy the file the courses came from.
-void PruefeExportDatei(const std::string& importDatei, const std::string& exportDatei);
+// itself (the same name, a link, another name of the file), or a standard
+// stream that is the other's file: saving would destroy the file the courses
+// came from. Asks `files`, where a test may stand in for the system's.
+void PruefeExportDatei(const std::string& importDatei, const std::string& exportDatei,
+                       FileSystem& files = SystemFiles());
 
 // What a conversion gave: the number of courses, and the warning of a save
 // that happened, yet whose folder could not record it on the disk at once
@@ -25,9 +27,10 @@ struct TErgebnis {
 // `exportDatei`, which replaces an earlier file of that name only when it is
 // complete. A failure raises the stream's error and leaves any earlier export
 // as it was. A smaller `importBlock` lets a test put the import's block
-// borders anywhere (TBuffer).
+// borders anywhere (TBuffer), and `files` stand in for the system's files.
 TErgebnis DateiWandeln(const std::string& importDatei, const std::string& exportDatei, bool umlaute,
-                       std::int64_t importBlock = TBuffer::kBlockSize);
+                       std::int64_t importBlock = TBuffer::kBlockSize,
+                       FileSystem& files = SystemFiles());
 
 // What DateiWandeln does, with the same export and the same safe save, but
 // course by course (KurseStroemen), holding one course at a time, and the
@@ -36,4 +39,5 @@ TErgebnis DateiWandeln(const std::string& importDatei, const std::string& export
 // names the import file itself is refused, as by PruefeExportDatei.
 TErgebnis DateiStromWandeln(const std::string& importDatei, const std::string& exportDatei,
                             bool umlaute, std::int64_t importBlock = TBuffer::kBlockSize,
-                            const HinweisEmpfaenger& hinweise = nullptr);
+                            const HinweisEmpfaenger& hinweise = nullptr,
+                            FileSystem& files = SystemFiles());

@@ -164,6 +164,10 @@ class FileSystem {
   // what it tells of them now and by their bytes. False when either is no
   // existing file (a standard stream that is a pipe or a terminal).
   virtual bool SameFile(const GivenFile& first, const GivenFile& second) = 0;
+
+  // Whether the name leads to an existing folder, which is no file to open
+  // or to save (a folder dropped on the window).
+  virtual bool IsFolder(const std::string& path) = 0;
 };
 
 // The system's own files.

@@ -9,6 +9,7 @@
 
 #include "KolvoBufferUnit.h"
 #include "KolvoLeserUnit.h"
+#include "KolvoWandlerUnit.h"
 #include "MemoryFiles.h"
 #include "Messages.h"
 #include "TestSupport.h"
@@ -136,6 +137,38 @@ TEST(FileLayerFaults, EveryCallOfASaveFailsAndKeepsTheEarlierExport) {
                                                  {"sync", 1},
                                                  {"replace", 1},
                                                  {"syncfolder", 1}}));
+}
+
+// The whole conversion, through the course list and course by course, with
+// every call of the file layer failing in turn: a message each time (or,
+// where only the folder failed to record the rename, a warning beside the new
+// export), and otherwise the earlier export as it was and nothing else.
+TEST(FileLayerFaults, EveryCallOfAConversionFailsAndKeepsTheEarlierExport) {
+  for (const bool stroemend : {false, true}) {
+    SCOPED_TRACE(stroemend ? "Kurs für Kurs" : "über die Kursliste");
+    const auto wandeln = [stroemend](MemoryFiles& files) {
+      return stroemend ? DateiStromWandeln(kImport, kExport, true, kBlock, nullptr, files)
+                       : DateiWandeln(kImport, kExport, true, kBlock, files);
+    };
+    MemoryFiles ohneFehler;
+    ohneFehler.files = {{kImport, kKurse}, {kExport, "alt"}};
+    ASSERT_EQ(wandeln(ohneFehler).Kurse, 3);
+    const std::string neu = ohneFehler.files.at(kExport);
+    for (std::size_t n = 1; n <= ohneFehler.calls.size(); ++n) {
+      const std::string art = ohneFehler.calls[n - 1];
+      SCOPED_TRACE("call " + std::to_string(n) + ": " + art);
+      MemoryFiles files;
+      files.files = {{kImport, kKurse}, {kExport, "alt"}};
+      files.failAt = static_cast<int>(n);
+      files.failCode = kVoll;
+      std::string warnung;
+      const std::string meldung = MessageOf([&] { warnung = wandeln(files).Warnung; });
+      EXPECT_NE(meldung.empty(), warnung.empty());
+      EXPECT_NE(meldung + warnung, "");
+      EXPECT_EQ(files.files, (std::map<std::string, std::string>{
+                                 {kImport, kKurse}, {kExport, meldung.empty() ? neu : "alt"}}));
+    }
+  }
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ class MemoryFiles : public FileSystem {
   FileResult OpenStandardInput(std::unique_ptr<InputFile>& file) override;
   FileResult OpenStandardOutput(std::unique_ptr<OutputFile>& file) override;
   bool SameFile(const GivenFile& first, const GivenFile& second) override;
+  // Files in memory have no folders.
+  bool IsFolder(const std::string&) override { return false; }
 
   // Counts a call of `kind`; its failure, with `failCode`, when it is the one
   // to fail.

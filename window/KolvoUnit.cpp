@@ -17,9 +17,9 @@
 #include <QScreen>
 #include <QStyle>
 #include <climits>
-#include <filesystem>
 
 #include "KolvoDialogUnit.h"
+#include "KolvoFileUnit.h"
 #include "KolvoStartUnit.h"
 #include "KolvoWandlerUnit.h"
 
@@ -64,7 +64,7 @@ std::string OneFile(const QMimeData* data) {
   const std::string path =
       QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 #endif
-  if (path.empty() || std::filesystem::is_directory(path)) return std::string();
+  if (path.empty() || SystemFiles().IsFolder(path)) return std::string();
   return path;
 }
 

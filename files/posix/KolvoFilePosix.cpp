@@ -47,6 +47,11 @@ class PosixFileSystem final : public FileSystem {
   bool SameFile(const GivenFile& first, const GivenFile& second) override {
     return SameGivenFile(first, second);
   }
+
+  bool IsFolder(const std::string& path) override {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  }
 };
 
 }  // namespace

@@ -123,6 +123,11 @@ class WindowsFileSystem final : public FileSystem {
     Identity a, b;
     return Identify(first, a) && Identify(second, b) && Same(a, b);
   }
+
+  bool IsFolder(const std::string& path) override {
+    std::wstring name;
+    return !SystemName(path, name) && ::IsFolder(name);
+  }
 };
 
 }  // namespace
