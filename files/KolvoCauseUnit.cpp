@@ -1,6 +1,7 @@
 #include "KolvoCauseUnit.h"
 
 #include <cstdio>
+#include <iterator>
 
 std::string ForbiddenCharacter(std::string_view path) {
 #ifdef _WIN32
@@ -23,131 +24,121 @@ std::string ForbiddenCharacter(std::string_view path) {
   return std::string();
 }
 
-std::string CauseText(Cause cause, int code, std::string_view name) {
-  switch (cause) {
-    case Cause::kUnknown:
-      return "Das System meldet einen unbekannten Fehler (Nummer " + std::to_string(code) + ")";
-    case Cause::kFileNotFound:
-      return "Das System kann die angegebene Datei nicht finden";
-    case Cause::kPathNotFound:
-      return "Das System kann den angegebenen Pfad nicht finden";
-    case Cause::kAccessDenied:
-      return "Zugriff verweigert";
-    case Cause::kInUse:
-      return "Die Datei wird von einem anderen Programm verwendet";
-    case Cause::kIsFolder:
-      return "Das ist ein Ordner, keine Datei";
-    case Cause::kDiskFull:
-      return "Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden";
-    case Cause::kQuotaExceeded:
-      return "Das Speicherkontingent auf dem Datenträger ist erschöpft";
-    case Cause::kTooLarge:
-      return "Die Datei ist zu groß";
-    case Cause::kReadOnly:
-      return "Der Datenträger ist schreibgeschützt";
-    case Cause::kNameTooLong:
-      return "Der Dateiname ist zu lang";
-    case Cause::kInvalidName:
-      if (const std::string character = ForbiddenCharacter(name); !character.empty())
-        return "Der Dateiname enthält " + character + ", das in keinem Dateinamen stehen darf";
-      return "Die Syntax für den Dateinamen, Verzeichnisnamen oder die Datenträgerbezeichnung "
-             "ist falsch";
-    case Cause::kBadCharacters:
-      return "Der Dateiname enthält Zeichen, die das Dateisystem nicht kennt";
-    case Cause::kTooManyLinks:
-      return "Zu viele symbolische Verknüpfungen";
-    case Cause::kIoError:
-      return "Ein-/Ausgabefehler auf dem Datenträger";
-    case Cause::kTooManyOpen:
-      return "Das System kann die Datei nicht öffnen, da zu viele Dateien geöffnet sind";
-    case Cause::kNoMemory:
-      return "Nicht genügend Arbeitsspeicher verfügbar";
-    case Cause::kNotReady:
-      return "Das Gerät oder die Pipe ist nicht bereit";
-    case Cause::kDeviceNotReady:
-      return "Das Gerät ist nicht bereit";
-    case Cause::kNoDevice:
-      return "Das Gerät ist nicht vorhanden";
-    case Cause::kOtherDrive:
-      return "Die Datei kann nicht auf ein anderes Laufwerk verschoben werden";
-    case Cause::kSystemBusy:
-      return "Die Datei wird vom System verwendet";
-    case Cause::kRunningProgram:
-      return "Die Datei ist ein laufendes Programm";
-    case Cause::kNotOpen:
-      return "Der Datenstrom ist nicht geöffnet";
-    case Cause::kPipeEnded:
-      return "Die Pipe wurde beendet";
-    case Cause::kSequentialOnly:
-      return "Die Datei kann nur der Reihe nach gelesen werden";
-    case Cause::kInterrupted:
-      return "Der Vorgang wurde unterbrochen";
-    case Cause::kExists:
-      return "Die Datei ist bereits vorhanden";
-    case Cause::kFolderNotEmpty:
-      return "Der Ordner ist nicht leer";
-    case Cause::kTooManyHardLinks:
-      return "Zu viele Verknüpfungen zu der Datei";
-    case Cause::kNotPossible:
-      return "Der Vorgang ist für diese Datei nicht möglich";
-    case Cause::kNotSupported:
-      return "Der Vorgang wird vom Dateisystem nicht unterstützt";
-    case Cause::kNoLock:
-      return "Die Datei kann nicht gesperrt werden";
-    case Cause::kNoMedium:
-      return "Im Laufwerk ist kein Datenträger";
-    case Cause::kUnknownMedium:
-      return "Der Datenträger hat ein unbekanntes Format";
-    case Cause::kCorrupt:
-      return "Die Daten auf dem Datenträger sind beschädigt";
-    case Cause::kStaleNetwork:
-      return "Die Datei auf dem Netzlaufwerk ist nicht mehr gültig";
-    case Cause::kNetworkTimeout:
-      return "Das Netzlaufwerk antwortet nicht";
-    case Cause::kNetworkLost:
-      return "Die Verbindung zum Netzlaufwerk ist unterbrochen";
-    case Cause::kCancelled:
-      return "Der Vorgang wurde abgebrochen";
-    case Cause::kNoKey:
-      return "Der Schlüssel der verschlüsselten Datei fehlt";
-    case Cause::kCannotReplace:
-      return "Die Datei kann nicht ersetzt werden";
-    case Cause::kInvalidFolderName:
-      return "Der Verzeichnisname ist ungültig";
-    case Cause::kCannotCreate:
-      return "Die Datei kann nicht erstellt werden";
-    case Cause::kVirus:
-      return "Die Datei enthält einen Virus und wurde gesperrt";
-    case Cause::kNotAFile:
-      return "Der Name bezeichnet keine gewöhnliche Datei";
-    case Cause::kDevice:
-      return "Der Name bezeichnet ein Gerät, keine Datei";
-    case Cause::kSameFile:
-      return "Die Exportdatei wäre die Importdatei selbst";
-    case Cause::kStandardInputIsExport:
-      return "Die Standardeingabe ist diese Datei: Die Exportdatei wäre die Importdatei selbst";
-    case Cause::kStandardOutputIsImport:
-      return "Die Standardausgabe ist die Importdatei: Die Exportdatei wäre die Importdatei selbst";
-    case Cause::kStandardStreamsSame:
-      return "Standardeingabe und Standardausgabe sind dieselbe Datei: Die Exportdatei wäre die "
-             "Importdatei selbst";
-    case Cause::kChanged:
-      return "Die Datei wurde während des Lesens verändert";
-    case Cause::kNoWriter:
-      return "Die Datei ist eine Pipe, in die kein Programm schreibt";
-    case Cause::kPipeSilent:
-      return "Das Programm, das in die Pipe schreibt, sendet seit " +
-             std::to_string(kPipeSilenceSeconds) + " Sekunden nichts mehr";
-    case Cause::kColon:
-      return "Ein Dateiname enthält keinen Doppelpunkt, außer nach dem Laufwerksbuchstaben";
-    case Cause::kForbiddenCharacter:
-      if (const std::string character = ForbiddenCharacter(name); !character.empty())
-        return "Der Dateiname enthält " + character +
-               ", das dieser Datenträger in keinem Dateinamen zulässt";
-      return "Dieser Datenträger lässt den Dateinamen nicht zu";
-    case Cause::kMountPoint:
-      return "An dieser Stelle ist ein anderes Dateisystem eingehängt; keine Datei kann an "
-             "ihre Stelle treten";
+namespace {
+
+// A cause and its German words. Where a cause carries a number, {} stands for
+// it: the system's code (kUnknown), the seconds (kPipeSilent).
+struct Words {
+  Cause cause;
+  std::string_view words;
+};
+
+// Every cause's words, in the order of the causes.
+constexpr Words kWords[] = {
+    {Cause::kUnknown, "Das System meldet einen unbekannten Fehler (Nummer {})"},
+    {Cause::kFileNotFound, "Das System kann die angegebene Datei nicht finden"},
+    {Cause::kPathNotFound, "Das System kann den angegebenen Pfad nicht finden"},
+    {Cause::kAccessDenied, "Zugriff verweigert"},
+    {Cause::kInUse, "Die Datei wird von einem anderen Programm verwendet"},
+    {Cause::kIsFolder, "Das ist ein Ordner, keine Datei"},
+    {Cause::kDiskFull, "Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden"},
+    {Cause::kQuotaExceeded, "Das Speicherkontingent auf dem Datenträger ist erschöpft"},
+    {Cause::kTooLarge, "Die Datei ist zu groß"},
+    {Cause::kReadOnly, "Der Datenträger ist schreibgeschützt"},
+    {Cause::kNameTooLong, "Der Dateiname ist zu lang"},
+    {Cause::kInvalidName,
+     "Die Syntax für den Dateinamen, Verzeichnisnamen oder die Datenträgerbezeichnung ist falsch"},
+    {Cause::kBadCharacters, "Der Dateiname enthält Zeichen, die das Dateisystem nicht kennt"},
+    {Cause::kTooManyLinks, "Zu viele symbolische Verknüpfungen"},
+    {Cause::kIoError, "Ein-/Ausgabefehler auf dem Datenträger"},
+    {Cause::kTooManyOpen,
+     "Das System kann die Datei nicht öffnen, da zu viele Dateien geöffnet sind"},
+    {Cause::kNoMemory, "Nicht genügend Arbeitsspeicher verfügbar"},
+    {Cause::kNotReady, "Das Gerät oder die Pipe ist nicht bereit"},
+    {Cause::kDeviceNotReady, "Das Gerät ist nicht bereit"},
+    {Cause::kNoDevice, "Das Gerät ist nicht vorhanden"},
+    {Cause::kOtherDrive, "Die Datei kann nicht auf ein anderes Laufwerk verschoben werden"},
+    {Cause::kSystemBusy, "Die Datei wird vom System verwendet"},
+    {Cause::kRunningProgram, "Die Datei ist ein laufendes Programm"},
+    {Cause::kNotOpen, "Der Datenstrom ist nicht geöffnet"},
+    {Cause::kPipeEnded, "Die Pipe wurde beendet"},
+    {Cause::kSequentialOnly, "Die Datei kann nur der Reihe nach gelesen werden"},
+    {Cause::kInterrupted, "Der Vorgang wurde unterbrochen"},
+    {Cause::kExists, "Die Datei ist bereits vorhanden"},
+    {Cause::kFolderNotEmpty, "Der Ordner ist nicht leer"},
+    {Cause::kTooManyHardLinks, "Zu viele Verknüpfungen zu der Datei"},
+    {Cause::kNotPossible, "Der Vorgang ist für diese Datei nicht möglich"},
+    {Cause::kNotSupported, "Der Vorgang wird vom Dateisystem nicht unterstützt"},
+    {Cause::kNoLock, "Die Datei kann nicht gesperrt werden"},
+    {Cause::kNoMedium, "Im Laufwerk ist kein Datenträger"},
+    {Cause::kUnknownMedium, "Der Datenträger hat ein unbekanntes Format"},
+    {Cause::kCorrupt, "Die Daten auf dem Datenträger sind beschädigt"},
+    {Cause::kStaleNetwork, "Die Datei auf dem Netzlaufwerk ist nicht mehr gültig"},
+    {Cause::kNetworkTimeout, "Das Netzlaufwerk antwortet nicht"},
+    {Cause::kNetworkLost, "Die Verbindung zum Netzlaufwerk ist unterbrochen"},
+    {Cause::kCancelled, "Der Vorgang wurde abgebrochen"},
+    {Cause::kNoKey, "Der Schlüssel der verschlüsselten Datei fehlt"},
+    {Cause::kCannotReplace, "Die Datei kann nicht ersetzt werden"},
+    {Cause::kInvalidFolderName, "Der Verzeichnisname ist ungültig"},
+    {Cause::kCannotCreate, "Die Datei kann nicht erstellt werden"},
+    {Cause::kVirus, "Die Datei enthält einen Virus und wurde gesperrt"},
+    {Cause::kNotAFile, "Der Name bezeichnet keine gewöhnliche Datei"},
+    {Cause::kDevice, "Der Name bezeichnet ein Gerät, keine Datei"},
+    {Cause::kSameFile, "Die Exportdatei wäre die Importdatei selbst"},
+    {Cause::kStandardInputIsExport,
+     "Die Standardeingabe ist diese Datei: Die Exportdatei wäre die Importdatei selbst"},
+    {Cause::kStandardOutputIsImport,
+     "Die Standardausgabe ist die Importdatei: Die Exportdatei wäre die Importdatei selbst"},
+    {Cause::kStandardStreamsSame,
+     "Standardeingabe und Standardausgabe sind dieselbe Datei: Die Exportdatei wäre die "
+     "Importdatei selbst"},
+    {Cause::kChanged, "Die Datei wurde während des Lesens verändert"},
+    {Cause::kNoWriter, "Die Datei ist eine Pipe, in die kein Programm schreibt"},
+    {Cause::kPipeSilent,
+     "Das Programm, das in die Pipe schreibt, sendet seit {} Sekunden nichts mehr"},
+    {Cause::kColon, "Ein Dateiname enthält keinen Doppelpunkt, außer nach dem Laufwerksbuchstaben"},
+    {Cause::kForbiddenCharacter, "Dieser Datenträger lässt den Dateinamen nicht zu"},
+    {Cause::kMountPoint,
+     "An dieser Stelle ist ein anderes Dateisystem eingehängt; keine Datei kann an ihre Stelle "
+     "treten"},
+};
+
+// The words of a cause that lies in the file's name, where the name holds the
+// character to blame ({} stands for it); otherwise kWords have the say.
+constexpr Words kNameWords[] = {
+    {Cause::kInvalidName, "Der Dateiname enthält {}, das in keinem Dateinamen stehen darf"},
+    {Cause::kForbiddenCharacter,
+     "Der Dateiname enthält {}, das dieser Datenträger in keinem Dateinamen zulässt"},
+};
+
+constexpr bool EveryCauseInOrder() {
+  int next = static_cast<int>(Cause::kUnknown);
+  for (const Words& row : kWords) {
+    if (static_cast<int>(row.cause) != next++) return false;
   }
-  return CauseText(Cause::kUnknown, code);
+  return next == static_cast<int>(Cause::kEnd);
+}
+static_assert(EveryCauseInOrder(), "the words of every cause, in the order of the causes");
+
+// `words` with its {} filled by `filling`.
+std::string Filled(std::string_view words, const std::string& filling) {
+  std::string text(words);
+  const std::size_t at = text.find("{}");
+  if (at != std::string::npos) text.replace(at, 2, filling);
+  return text;
+}
+
+}  // namespace
+
+std::string CauseText(Cause cause, int code, std::string_view name) {
+  if (cause < Cause::kUnknown || cause >= Cause::kEnd) cause = Cause::kUnknown;
+  for (const Words& row : kNameWords) {
+    if (row.cause != cause) continue;
+    if (const std::string character = ForbiddenCharacter(name); !character.empty())
+      return Filled(row.words, character);
+  }
+  const std::string_view words =
+      kWords[static_cast<std::size_t>(cause) - static_cast<std::size_t>(Cause::kUnknown)].words;
+  if (cause == Cause::kPipeSilent) return Filled(words, std::to_string(kPipeSilenceSeconds));
+  return Filled(words, std::to_string(code));
 }

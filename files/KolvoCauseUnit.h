@@ -68,6 +68,7 @@ enum class Cause : int {
   kColon,                   // a colon past the drive, which Windows takes for a stream of a file
   kForbiddenCharacter,  // the file system takes other names, not this one, for a character in it
   kMountPoint,          // another file system is mounted on the name, which no file replaces
+  kEnd,                 // no cause: one past the last, for the table of their words
 };
 
 // How long a read that must not hang waits for a pipe's writer to send more.

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <utility>
 
 #include "KolvoCauseUnit.h"
 #include "KolvoFileUnit.h"
@@ -63,108 +64,79 @@ FileSystem& SystemFiles() {
 
 void HandleSignals() { InstallSignalHandlers(); }
 
+namespace {
+
+// The system's codes and the causes they stand for; a code that is not here
+// is kUnknown. EAGAIN is a lock that another opener holds.
+constexpr std::pair<int, Cause> kCauses[] = {
+    {ENOENT, Cause::kFileNotFound},
+    {ENOTDIR, Cause::kPathNotFound},
+    {EACCES, Cause::kAccessDenied},
+    {EPERM, Cause::kAccessDenied},
+    {EAGAIN, Cause::kInUse},
+    {EISDIR, Cause::kIsFolder},
+    {ENOSPC, Cause::kDiskFull},
+    {EDQUOT, Cause::kQuotaExceeded},
+    {EFBIG, Cause::kTooLarge},
+    {EOVERFLOW, Cause::kTooLarge},
+    {EROFS, Cause::kReadOnly},
+    {ENAMETOOLONG, Cause::kNameTooLong},
+    {EILSEQ, Cause::kBadCharacters},
+    {ELOOP, Cause::kTooManyLinks},
+    {EIO, Cause::kIoError},
+    {EMFILE, Cause::kTooManyOpen},
+    {ENFILE, Cause::kTooManyOpen},
+    {ENOMEM, Cause::kNoMemory},
+    {ENXIO, Cause::kNotReady},
+    {ENODEV, Cause::kNoDevice},
+    {EXDEV, Cause::kOtherDrive},
+    {EBUSY, Cause::kSystemBusy},
+    {ETXTBSY, Cause::kRunningProgram},
+    {EBADF, Cause::kNotOpen},
+    {EPIPE, Cause::kPipeEnded},
+    {ESPIPE, Cause::kSequentialOnly},
+    {EINTR, Cause::kInterrupted},
+    {EEXIST, Cause::kExists},
+    {ENOTEMPTY, Cause::kFolderNotEmpty},
+    {EMLINK, Cause::kTooManyHardLinks},
+    {EINVAL, Cause::kNotPossible},
+    {ENOTTY, Cause::kNotPossible},
+    {ENOSYS, Cause::kNotSupported},
+    {EOPNOTSUPP, Cause::kNotSupported},
+    {ENOLCK, Cause::kNoLock},
+    {ENOMEDIUM, Cause::kNoMedium},
+    {EMEDIUMTYPE, Cause::kUnknownMedium},
+    {EUCLEAN, Cause::kCorrupt},
+    {EBADMSG, Cause::kCorrupt},
+    {ESTALE, Cause::kStaleNetwork},
+    {ETIMEDOUT, Cause::kNetworkTimeout},
+    {ENOTCONN, Cause::kNetworkLost},
+    {ECONNRESET, Cause::kNetworkLost},
+    {ECONNABORTED, Cause::kNetworkLost},
+    {ECONNREFUSED, Cause::kNetworkLost},
+    {EHOSTDOWN, Cause::kNetworkLost},
+    {EHOSTUNREACH, Cause::kNetworkLost},
+    {ENETDOWN, Cause::kNetworkLost},
+    {ENETUNREACH, Cause::kNetworkLost},
+    {ENETRESET, Cause::kNetworkLost},
+    {ENOLINK, Cause::kNetworkLost},
+    {ECOMM, Cause::kNetworkLost},
+    {EPROTO, Cause::kNetworkLost},
+    {EREMOTEIO, Cause::kNetworkLost},
+    {ECANCELED, Cause::kCancelled},
+    {ENOKEY, Cause::kNoKey},
+    {EKEYEXPIRED, Cause::kNoKey},
+    {EKEYREVOKED, Cause::kNoKey},
+    {EKEYREJECTED, Cause::kNoKey},
+};
+
+}  // namespace
+
 Cause SystemCause(int code) {
-  switch (code) {
-    case ENOENT:
-      return Cause::kFileNotFound;
-    case ENOTDIR:
-      return Cause::kPathNotFound;
-    case EACCES:
-    case EPERM:
-      return Cause::kAccessDenied;
-    case EAGAIN:  // a lock that another opener holds
-      return Cause::kInUse;
-    case EISDIR:
-      return Cause::kIsFolder;
-    case ENOSPC:
-      return Cause::kDiskFull;
-    case EDQUOT:
-      return Cause::kQuotaExceeded;
-    case EFBIG:
-    case EOVERFLOW:
-      return Cause::kTooLarge;
-    case EROFS:
-      return Cause::kReadOnly;
-    case ENAMETOOLONG:
-      return Cause::kNameTooLong;
-    case EILSEQ:
-      return Cause::kBadCharacters;
-    case ELOOP:
-      return Cause::kTooManyLinks;
-    case EIO:
-      return Cause::kIoError;
-    case EMFILE:
-    case ENFILE:
-      return Cause::kTooManyOpen;
-    case ENOMEM:
-      return Cause::kNoMemory;
-    case ENXIO:
-      return Cause::kNotReady;
-    case ENODEV:
-      return Cause::kNoDevice;
-    case EXDEV:
-      return Cause::kOtherDrive;
-    case EBUSY:
-      return Cause::kSystemBusy;
-    case ETXTBSY:
-      return Cause::kRunningProgram;
-    case EBADF:
-      return Cause::kNotOpen;
-    case EPIPE:
-      return Cause::kPipeEnded;
-    case ESPIPE:
-      return Cause::kSequentialOnly;
-    case EINTR:
-      return Cause::kInterrupted;
-    case EEXIST:
-      return Cause::kExists;
-    case ENOTEMPTY:
-      return Cause::kFolderNotEmpty;
-    case EMLINK:
-      return Cause::kTooManyHardLinks;
-    case EINVAL:
-    case ENOTTY:
-      return Cause::kNotPossible;
-    case ENOSYS:
-    case EOPNOTSUPP:
-      return Cause::kNotSupported;
-    case ENOLCK:
-      return Cause::kNoLock;
-    case ENOMEDIUM:
-      return Cause::kNoMedium;
-    case EMEDIUMTYPE:
-      return Cause::kUnknownMedium;
-    case EUCLEAN:
-    case EBADMSG:
-      return Cause::kCorrupt;
-    case ESTALE:
-      return Cause::kStaleNetwork;
-    case ETIMEDOUT:
-      return Cause::kNetworkTimeout;
-    case ENOTCONN:
-    case ECONNRESET:
-    case ECONNABORTED:
-    case ECONNREFUSED:
-    case EHOSTDOWN:
-    case EHOSTUNREACH:
-    case ENETDOWN:
-    case ENETUNREACH:
-    case ENETRESET:
-    case ENOLINK:
-    case ECOMM:
-    case EPROTO:
-    case EREMOTEIO:
-      return Cause::kNetworkLost;
-    case ECANCELED:
-      return Cause::kCancelled;
-    case ENOKEY:
-    case EKEYEXPIRED:
-    case EKEYREVOKED:
-    case EKEYREJECTED:
-      return Cause::kNoKey;
-    default:
-      return Cause::kUnknown;
+  for (const auto& [system, cause] : kCauses) {
+    if (system == code) return cause;
   }
+  return Cause::kUnknown;
 }
 
 std::string FullPath(const std::string& path) {
