@@ -3,6 +3,7 @@
 std::string CauseText(Cause cause, int code) {
   switch (cause) {
     case Cause::kUnknown:
+      if (code == 0) return "Das System meldet einen Fehler, ohne seinen Grund zu nennen";
       return "Das System meldet einen unbekannten Fehler (Nummer " + std::to_string(code) + ")";
     case Cause::kFileNotFound:
       return "Das System kann die angegebene Datei nicht finden";

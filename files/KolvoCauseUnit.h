@@ -8,7 +8,7 @@
 // file errors (KolvoErrorUnit.h) end with.
 enum class Cause : int {
   // 0 stands for no cause at all (FileResult).
-  kUnknown = 1,  // a code that no cause here stands for; its words give the number
+  kUnknown = 1,  // a code that no cause here stands for, or none; its words give the number
   // The system's.
   kFileNotFound,
   kPathNotFound,
@@ -72,5 +72,6 @@ inline constexpr int kPipeSilenceSeconds = 5;
 Cause SystemCause(int code);
 
 // The German words of a cause, without a full stop at the end; for kUnknown,
-// words that say so, with `code`, the system's number.
+// words that say so, with `code`, the system's number, or, where it is 0,
+// that the system named no reason.
 std::string CauseText(Cause cause, int code = 0);
