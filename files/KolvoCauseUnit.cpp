@@ -109,6 +109,8 @@ std::string CauseText(Cause cause, int code) {
              std::to_string(kPipeSilenceSeconds) + " Sekunden nichts mehr";
     case Cause::kColon:
       return "Ein Dateiname enthält keinen Doppelpunkt, außer nach dem Laufwerksbuchstaben";
+    case Cause::kReadOnlyFile:
+      return "Die Datei ist schreibgeschützt";
   }
   return CauseText(Cause::kUnknown, code);
 }

@@ -55,13 +55,14 @@ enum class Cause : int {
   kCannotCreate,
   kVirus,
   // The program's own.
-  kNotAFile,    // the name is no ordinary file: a folder, a device, a file of the system's own
-  kDevice,      // a Windows device name (NUL, CON, COM1 ...), which no file can have
-  kSameFile,    // the export would replace the import
-  kChanged,     // the file was written to while it was read
-  kNoWriter,    // a pipe that nobody writes to
-  kPipeSilent,  // a pipe whose writer sends nothing for kPipeSilenceSeconds
-  kColon,       // a colon past the drive, which Windows takes for a stream of a file
+  kNotAFile,      // the name is no ordinary file: a folder, a device, a file of the system's own
+  kDevice,        // a Windows device name (NUL, CON, COM1 ...), which no file can have
+  kSameFile,      // the export would replace the import
+  kChanged,       // the file was written to while it was read
+  kNoWriter,      // a pipe that nobody writes to
+  kPipeSilent,    // a pipe whose writer sends nothing for kPipeSilenceSeconds
+  kColon,         // a colon past the drive, which Windows takes for a stream of a file
+  kReadOnlyFile,  // a file marked read-only by its owner, which a save neither writes nor replaces
 };
 
 // How long a read that must not hang waits for a pipe's writer to send more.
