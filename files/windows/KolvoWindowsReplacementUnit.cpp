@@ -128,14 +128,6 @@ bool RenameTo(HANDLE file, const std::wstring& target, DWORD flags,
   return SetFileInformationByHandle(file, kind, info, static_cast<DWORD>(bytes));
 }
 
-// Whether a rename failed because the system, or the file system, has no
-// rename with flags or none with POSIX semantics: older versions of Windows
-// (10 before 1809 and earlier), FAT, a network share, wine.
-bool WithoutPosixRename(DWORD code) {
-  return code == ERROR_INVALID_PARAMETER || code == ERROR_NOT_SUPPORTED ||
-         code == ERROR_INVALID_FUNCTION;
-}
-
 std::uint64_t Random() {
   static unsigned counter = 0;
   LARGE_INTEGER now;
@@ -289,12 +281,15 @@ FileResult Replacement::Replace() {
       },
       HeldByAnother);
   bool letGo = false;
-  if (!renamed && WithoutPosixRename(GetLastError())) {
-    // The rename of old cannot take the place of a file that is open, this
-    // program's own handle included, so the earlier export is let go right
-    // before it. Another program that opens it in that moment makes the
-    // rename fail with "access denied" (the permissions were asked when the
-    // earlier export was opened), and is waited out like a sharing violation.
+  if (!renamed && !HeldByAnother(GetLastError())) {
+    // Where the system or its file system has no such rename (Windows 10
+    // before 1809 and older, FAT, a network share, wine), or refuses it, the
+    // rename of old does it. That one cannot take the place of a file that
+    // is open, this program's own handle included, so the earlier export is
+    // let go right before it. Another program that opens it in that moment
+    // makes the rename fail with "access denied" (the permissions were asked
+    // when the earlier export was opened), and is waited out like a sharing
+    // violation.
     target_.reset();
     letGo = true;
     renamed =
