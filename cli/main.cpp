@@ -41,8 +41,8 @@ constexpr const char* kUsage =
     "  --version       die Version zeigen\n"
     "  --              alles Folgende sind Dateinamen\n"
     "\n"
-    "Rückgabewert: 0 gewandelt und gesichert (auch mit einer Warnung), 1 Datei-Fehler,\n"
-    "2 falscher Aufruf.\n";
+    "Rückgabewert: 0 gewandelt und gesichert (auch mit einer Warnung),\n"
+    "1 Datei-Fehler, 2 falscher Aufruf.\n";
 
 #ifdef _WIN32
 // The arguments as UTF-8, as the program names files everywhere.

@@ -101,6 +101,7 @@ constexpr Words kWords[] = {
     {Cause::kMountPoint,
      "An dieser Stelle ist ein anderes Dateisystem eingehängt; keine Datei kann an ihre Stelle "
      "treten"},
+    {Cause::kReadOnlyFile, "Die Datei ist schreibgeschützt"},
 };
 
 // The words of a cause that lies in the file's name, where the name holds the
@@ -137,6 +138,8 @@ std::string CauseText(Cause cause, int code, std::string_view name) {
     if (const std::string character = ForbiddenCharacter(name); !character.empty())
       return Filled(row.words, character);
   }
+  if (cause == Cause::kUnknown && code == 0)
+    return "Das System meldet einen Fehler, ohne seinen Grund zu nennen";
   const std::string_view words =
       kWords[static_cast<std::size_t>(cause) - static_cast<std::size_t>(Cause::kUnknown)].words;
   if (cause == Cause::kPipeSilent) return Filled(words, std::to_string(kPipeSilenceSeconds));

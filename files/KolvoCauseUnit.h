@@ -9,7 +9,7 @@
 // file errors (KolvoErrorUnit.h) end with.
 enum class Cause : int {
   // 0 stands for no cause at all (FileResult).
-  kUnknown = 1,  // a code that no cause here stands for; its words give the number
+  kUnknown = 1,  // a code that no cause here stands for, or none; its words give the number
   // The system's.
   kFileNotFound,
   kPathNotFound,
@@ -68,7 +68,8 @@ enum class Cause : int {
   kColon,                   // a colon past the drive, which Windows takes for a stream of a file
   kForbiddenCharacter,  // the file system takes other names, not this one, for a character in it
   kMountPoint,          // another file system is mounted on the name, which no file replaces
-  kEnd,                 // no cause: one past the last, for the table of their words
+  kReadOnlyFile,  // a file marked read-only by its owner, which a save neither writes nor replaces
+  kEnd,           // no cause: one past the last, for the table of their words
 };
 
 // How long a read that must not hang waits for a pipe's writer to send more.
@@ -79,7 +80,8 @@ inline constexpr int kPipeSilenceSeconds = 5;
 Cause SystemCause(int code);
 
 // The German words of a cause, without a full stop at the end; for kUnknown,
-// words that say so, with `code`, the system's number. A cause that lies in
+// words that say so, with `code`, the system's number, or, where it is 0,
+// that the system named no reason. A cause that lies in
 // the name of the file (kForbiddenCharacter, kInvalidName) names the
 // character of `name` that is to blame, where it holds one.
 std::string CauseText(Cause cause, int code = 0, std::string_view name = {});

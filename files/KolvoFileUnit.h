@@ -28,8 +28,10 @@ class FileResult {
   constexpr FileResult() = default;
   // A cause of the program's own (`return Cause::kDevice;`).
   constexpr FileResult(Cause cause) : cause_(cause) {}
-  // The system's error code; 0 is success.
+  // The system's error code of a call that failed. A call that failed without
+  // setting one (a code of 0) failed all the same, for a reason unknown.
   static constexpr FileResult System(int code) {
+    if (code == 0) return Cause::kUnknown;
     FileResult result;
     result.system_ = code;
     return result;

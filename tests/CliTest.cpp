@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <tuple>
 #include <vector>
 
@@ -497,6 +498,15 @@ TEST(KolvoWandeln, WrongArgumentsShowTheUsage) {
   EXPECT_EQ(hilfe.exitCode, 0);
   EXPECT_EQ(hilfe.out.rfind("Aufruf: kolvo-wandeln", 0), 0u);
   EXPECT_EQ(hilfe.err, "");
+  // A console of 80 columns breaks a line of 80 characters before its end.
+  std::istringstream zeilen(hilfe.out);
+  for (std::string zeile; std::getline(zeilen, zeile);) {
+    // Characters, not bytes: a UTF-8 character has one byte that is no
+    // continuing byte (10xxxxxx).
+    const auto zeichen =
+        std::count_if(zeile.begin(), zeile.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    EXPECT_LE(zeichen, 79) << zeile;
+  }
 }
 
 // Standard output that cannot take what the program says: its help is an

@@ -108,28 +108,43 @@ TEST(TBuffer, TooManyOpenFilesNamesTheCause) {
   EXPECT_EQ(dir.Listing(), "kurse.txt ");
 }
 
+// A file that the user may not write is refused; one of the user's own that
+// its mode protects from writing is called write-protected, which the user
+// can undo.
 TEST(TBuffer, PermissionsAreRespected) {
   TempDir dir;
   dir.OpenToEveryone();  // a part of the test runs as "nobody"
+  const bool root = geteuid() == 0;
   mkdir((dir / "gesperrt").c_str(), 0555);
   WriteFile(dir / "unlesbar.txt", "A\r");
   chmod((dir / "unlesbar.txt").c_str(), 0200);
+  // Another user's, where the test runs as root.
   WriteFile(dir / "schreibgeschuetzt.txt", "alt");
   chmod((dir / "schreibgeschuetzt.txt").c_str(), 0444);
+  // The user's own.
+  WriteFile(dir / "eigene.txt", "alt");
+  chmod((dir / "eigene.txt").c_str(), 0444);
+  if (root) {
+    ASSERT_EQ(chown((dir / "eigene.txt").c_str(), 65534, 65534), 0);
+  }
 
   const auto meldungen = InChild(
       [&] {
         return MessageOf([&] { TBuffer(dir / "unlesbar.txt", TBuffer::Mode::Read); }) + "\n" +
                MessageOf([&] { TBuffer(dir / "gesperrt/export.txt", TBuffer::Mode::Create); }) +
                "\n" +
-               MessageOf([&] { TBuffer(dir / "schreibgeschuetzt.txt", TBuffer::Mode::Create); });
+               MessageOf([&] { TBuffer(dir / "schreibgeschuetzt.txt", TBuffer::Mode::Create); }) +
+               "\n" + MessageOf([&] { TBuffer(dir / "eigene.txt", TBuffer::Mode::Create); });
       },
       /*unprivileged=*/true);
   EXPECT_EQ(meldungen, OpenMessage(dir / "unlesbar.txt", kVerweigert) + "\n" +
                            CreateMessage(dir / "gesperrt/export.txt", kVerweigert) + "\n" +
-                           CreateMessage(dir / "schreibgeschuetzt.txt", kVerweigert));
+                           CreateMessage(dir / "schreibgeschuetzt.txt",
+                                         root ? kVerweigert : kSchreibgeschuetzt) +
+                           "\n" + CreateMessage(dir / "eigene.txt", kSchreibgeschuetzt));
   EXPECT_EQ(ReadFile(dir / "schreibgeschuetzt.txt"), "alt");
-  EXPECT_EQ(dir.Listing(), "gesperrt schreibgeschuetzt.txt unlesbar.txt ");
+  EXPECT_EQ(ReadFile(dir / "eigene.txt"), "alt");
+  EXPECT_EQ(dir.Listing(), "eigene.txt gesperrt schreibgeschuetzt.txt unlesbar.txt ");
 }
 
 mode_t ModeOf(const std::string& path) {

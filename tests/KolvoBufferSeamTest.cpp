@@ -26,6 +26,8 @@ const std::string kImport = "/kurse/kurse.txt";
 const std::string kExport = "/kurse/export.txt";
 #endif
 const std::string kVollText = "Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden";
+// A call that fails without a code of the system's, as some Windows calls do.
+const std::string kOhneGrundText = "Das System meldet einen Fehler, ohne seinen Grund zu nennen";
 
 const std::string kKurse =
     "1\tx\t4\t\tSchm\t\tD\t\t05a\t\r"
@@ -87,49 +89,54 @@ TEST(FileLayerFaults, EveryCallOfASaveFailsAndKeepsTheEarlierExport) {
 
   // What the user reads for each kind of call: a failure, after which the
   // earlier export is kept; or, when only the folder failed to record the
-  // finished rename, a warning beside the new export.
+  // finished rename, a warning beside the new export. A call that fails
+  // without the system's code fails all the same.
   struct Folge {
     std::string fehler, warnung;
   };
-  const std::map<std::string, Folge> erwartet = {
-      {"open", {CreateMessage(kExport, kVollText), ""}},
-      {"write", {WriteMessage(FullPath(kExport), kVollText), ""}},
-      {"sync", {WriteMessage(FullPath(kExport), kVollText), ""}},
-      {"replace", {WriteMessage(FullPath(kExport), kVollText), ""}},
-      {"syncfolder",
-       {"", "Die Exportdatei " + FullPath(kExport) +
-                " ist gesichert, doch ihr Ordner konnte nicht sofort auf den Datenträger "
-                "geschrieben werden. " +
-                kVollText}},
+  const auto erwartet = [](const std::string& grund) {
+    return std::map<std::string, Folge>{
+        {"open", {CreateMessage(kExport, grund), ""}},
+        {"write", {WriteMessage(FullPath(kExport), grund), ""}},
+        {"sync", {WriteMessage(FullPath(kExport), grund), ""}},
+        {"replace", {WriteMessage(FullPath(kExport), grund), ""}},
+        {"syncfolder",
+         {"", "Die Exportdatei " + FullPath(kExport) +
+                  " ist gesichert, doch ihr Ordner konnte nicht sofort auf den Datenträger "
+                  "geschrieben werden. " +
+                  grund}},
+    };
   };
   std::map<std::string, int> gesehen;
-  for (std::size_t n = 1; n <= ohneFehler.calls.size(); ++n) {
-    const std::string art = ohneFehler.calls[n - 1];
-    SCOPED_TRACE("call " + std::to_string(n) + ": " + art);
-    ++gesehen[art];
-    MemoryFiles files;
-    files.files = {{kExport, "alt"}};
-    files.failAt = static_cast<int>(n);
-    files.failCode = kVoll;
-    std::unique_ptr<TBuffer> puffer;
-    std::string warnung;
-    const std::string meldung = MessageOf([&] {
-      puffer = std::make_unique<TBuffer>(kExport, TBuffer::Mode::Create, files, kBlock);
-      warnung = Sichere(*puffer);
-    });
-    ASSERT_EQ(erwartet.count(art), 1u);
-    EXPECT_EQ(meldung, erwartet.at(art).fehler);
-    EXPECT_EQ(warnung, erwartet.at(art).warnung);
-    // No temporary file is left, even while the failed stream is still held.
-    EXPECT_EQ(files.files,
-              (std::map<std::string, std::string>{{kExport, meldung.empty() ? neu : "alt"}}));
-    if (puffer && !meldung.empty()) {
-      EXPECT_THROW(puffer->SchreibByte('x'), EWriteError);
-      EXPECT_THROW(puffer->SchreibZeile(""), EWriteError);
+  for (const auto& [code, grund] : {std::pair{kVoll, kVollText}, std::pair{0, kOhneGrundText}}) {
+    for (std::size_t n = 1; n <= ohneFehler.calls.size(); ++n) {
+      const std::string art = ohneFehler.calls[n - 1];
+      SCOPED_TRACE("code " + std::to_string(code) + ", call " + std::to_string(n) + ": " + art);
+      if (code == kVoll) ++gesehen[art];
+      MemoryFiles files;
+      files.files = {{kExport, "alt"}};
+      files.failAt = static_cast<int>(n);
+      files.failCode = code;
+      std::unique_ptr<TBuffer> puffer;
+      std::string warnung;
+      const std::string meldung = MessageOf([&] {
+        puffer = std::make_unique<TBuffer>(kExport, TBuffer::Mode::Create, files, kBlock);
+        warnung = Sichere(*puffer);
+      });
+      ASSERT_EQ(erwartet(grund).count(art), 1u);
+      EXPECT_EQ(meldung, erwartet(grund).at(art).fehler);
+      EXPECT_EQ(warnung, erwartet(grund).at(art).warnung);
+      // No temporary file is left, even while the failed stream is still held.
+      EXPECT_EQ(files.files,
+                (std::map<std::string, std::string>{{kExport, meldung.empty() ? neu : "alt"}}));
+      if (puffer && !meldung.empty()) {
+        EXPECT_THROW(puffer->SchreibByte('x'), EWriteError);
+        EXPECT_THROW(puffer->SchreibZeile(""), EWriteError);
+      }
+      const std::size_t aufrufe = files.calls.size();
+      puffer.reset();
+      EXPECT_EQ(files.calls.size(), aufrufe) << "releasing a failed stream writes nothing more";
     }
-    const std::size_t aufrufe = files.calls.size();
-    puffer.reset();
-    EXPECT_EQ(files.calls.size(), aufrufe) << "releasing a failed stream writes nothing more";
   }
   EXPECT_EQ(gesehen, (std::map<std::string, int>{{"open", 1},
                                                  {"write", static_cast<int>(neu.size() / kBlock) +

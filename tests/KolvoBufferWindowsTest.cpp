@@ -1,16 +1,20 @@
 // The Windows file layer where Windows alone can show it: saves side by side
 // into one folder while a careless clean-up deletes whatever looks like a
-// save's temporary file.
+// save's temporary file; saves while another program opens the export now
+// and then, or keeps it open; an export marked read-only.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "KolvoWandlerUnit.h"
+#include "Messages.h"
 #include "TestSupport.h"
 
 namespace {
@@ -80,6 +84,147 @@ TEST(Replacement, SavesSideBySideNeverLoseTheExport) {
   EXPECT_EQ(lost, 0);
   EXPECT_GT(seen, 0);     // the clean-up met the saves' temporary files
   EXPECT_EQ(deleted, 0);  // and none of them was ever open to deletion
+}
+
+// kolvo-opener, which lies beside the tests, opening `file` as its options
+// say, from the moment it has said that it had the file open until Stop().
+class Opener {
+ public:
+  Opener(const std::wstring& options, const std::string& file) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE input = nullptr, output = nullptr;
+    EXPECT_TRUE(CreatePipe(&input, &input_, &inherited, 0));
+    EXPECT_TRUE(CreatePipe(&output_, &output, &inherited, 0));
+    // Only the probe's ends go to the probe.
+    SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+    wchar_t self[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring program(self, length);
+    program = program.substr(0, program.find_last_of(L'\\') + 1) + L"kolvo-opener.exe";
+    std::wstring command = L"\"" + program + L"\" " + options + L" \"" + Wide(file) + L"\"";
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = input;
+    start.hStdOutput = output;
+    start.hStdError = output;
+    EXPECT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                               nullptr, &start, &process_));
+    CloseHandle(input);
+    CloseHandle(output);
+    // It opens the file before anything else happens.
+    while (said_.find("bereit\n") == std::string::npos && Read()) {
+    }
+    EXPECT_EQ(said_, "bereit\n");
+  }
+  ~Opener() { Stop(); }
+
+  // Ends the probe; how often it had the file open, and how often another
+  // program kept it out.
+  std::pair<int, int> Stop() {
+    if (input_ != nullptr) {
+      CloseHandle(input_);  // its standard input ends
+      input_ = nullptr;
+      while (Read()) {
+      }
+      WaitForSingleObject(process_.hProcess, INFINITE);
+      CloseHandle(process_.hProcess);
+      CloseHandle(process_.hThread);
+      CloseHandle(output_);
+    }
+    int opened = -1, refused = -1;
+    std::sscanf(said_.c_str(), "bereit\n%d geöffnet, %d abgewiesen", &opened, &refused);
+    return {opened, refused};
+  }
+
+ private:
+  // Adds what the probe says to said_; false at its end.
+  bool Read() {
+    char buffer[256];
+    DWORD got = 0;
+    if (!ReadFile(output_, buffer, sizeof buffer, &got, nullptr) || got == 0) return false;
+    // Its lines end as Windows ends them, with a CR before the LF.
+    for (const char c : std::string_view(buffer, got))
+      if (c != '\r') said_ += c;
+    return true;
+  }
+
+  PROCESS_INFORMATION process_{};
+  HANDLE input_ = nullptr, output_ = nullptr;
+  std::string said_;
+};
+
+// A program that opens the export for a moment, as a search indexer or a
+// virus scanner does (for 20 ms every 50 ms, sharing it with readers and
+// writers, and with deleters too), never fails a save: each of 200 saves in
+// a row succeeds and leaves the export whole, while the program meets them
+// again and again.
+TEST(Replacement, AMomentsOpenByAnotherProgramNeverFailsASave) {
+  for (const std::wstring options : {L"", L"--loeschen"}) {
+    SCOPED_TRACE(std::string(options.begin(), options.end()));
+    TempDir dir;
+    const std::string import = dir / "kurse.txt", export_ = dir / "export.txt";
+    WriteFile(import, MakeImport({.records = 2000}));
+    DateiWandeln(import, export_, /*umlaute=*/true);
+    const std::string expected = ReadFile(export_);
+    Opener opener(options, export_);
+    constexpr int kSaves = 200;
+    int failed = 0, cut = 0;
+    std::string failure;
+    for (int save = 0; save < kSaves; ++save) {
+      const std::string message =
+          MessageOf([&] { DateiWandeln(import, export_, /*umlaute=*/true); });
+      if (!message.empty()) {
+        ++failed;
+        failure = message;
+      }
+      if (ReadFile(export_) != expected) ++cut;
+    }
+    const auto [opened, refused] = opener.Stop();
+    EXPECT_EQ(failed, 0) << failure;
+    EXPECT_EQ(cut, 0);
+    // It had the export open between the saves, and the saves kept it out.
+    EXPECT_GT(opened, 1);
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
+  }
+}
+
+// A program that keeps the export open, as a spreadsheet that shows it does,
+// still keeps the save from replacing it, once the save has waited for it a
+// while: the message names the export, which stays as it was, and nothing
+// else is left.
+TEST(Replacement, AProgramThatKeepsTheExportOpenGetsTheMessage) {
+  for (const std::wstring options : {L"--halten", L"--halten --loeschen"}) {
+    SCOPED_TRACE(std::string(options.begin(), options.end()));
+    TempDir dir;
+    WriteFile(dir / "kurse.txt", ReadFile(kSample));
+    WriteFile(dir / "export.txt", "alt");
+    Opener opener(options, dir / "export.txt");
+    EXPECT_EQ(
+        MessageOf([&] { DateiWandeln(dir / "kurse.txt", dir / "export.txt", /*umlaute=*/true); }),
+        CreateMessage(dir / "export.txt", kInGebrauch));
+    opener.Stop();
+    EXPECT_EQ(ReadFile(dir / "export.txt"), "alt");
+    EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
+  }
+}
+
+// An export that its owner marked read-only is named so, not as refused; it
+// stays as it was.
+TEST(Replacement, AReadOnlyExportIsWriteProtected) {
+  TempDir dir;
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
+  WriteFile(dir / "export.txt", "alt");
+  const std::wstring name = Wide(dir / "export.txt");
+  ASSERT_TRUE(SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(
+      MessageOf([&] { DateiWandeln(dir / "kurse.txt", dir / "export.txt", /*umlaute=*/true); }),
+      CreateMessage(dir / "export.txt", kSchreibgeschuetzt));
+  SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadFile(dir / "export.txt"), "alt");
+  EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 inline const std::string kNichtGefunden = "Das System kann die angegebene Datei nicht finden";
 inline const std::string kVerweigert = "Zugriff verweigert";
+inline const std::string kSchreibgeschuetzt = "Die Datei ist schreibgeschützt";
 inline const std::string kInGebrauch = "Die Datei wird von einem anderen Programm verwendet";
 inline const std::string kOrdner = "Das ist ein Ordner, keine Datei";
 inline const std::string kOrdnerFehlt = "Das System kann den angegebenen Pfad nicht finden";

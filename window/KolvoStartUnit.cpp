@@ -12,10 +12,18 @@
 #include <cmath>
 
 #ifdef Q_OS_WIN
+#include <QMessageBox>
 #include <QProcess>
 #else
 #include <unistd.h>
 #endif
+
+namespace {
+
+// Set for the program started again at a smaller scale.
+constexpr char kStartedAgain[] = "KOLVO_STARTED_AGAIN";
+
+}  // namespace
 
 void PrepareApplication(QApplication& application) {
   QApplication::setApplicationName("Kolvo 2014");
@@ -67,8 +75,12 @@ double ScaleThatFits(const QSize& size) {
   const QSizeF free = screen->availableGeometry().size();
   if (needed.width() <= free.width() && needed.height() <= free.height()) return 0;
   const double ratio = screen->devicePixelRatio();
-  const double fitting = std::max(1.0, std::min(free.width() * ratio / needed.width(),
-                                                free.height() * ratio / needed.height()));
+  // In Windows's own steps of a quarter: at a factor between them (1.36,
+  // say) Qt on Windows clips a control a pixel off where it draws it, and
+  // cuts the left of a "0" and the lower edge of a progress bar.
+  const double largest =
+      std::min(free.width() * ratio / needed.width(), free.height() * ratio / needed.height());
+  const double fitting = std::max(1.0, std::floor(largest * 4) / 4);
   if (fitting >= ratio) return 0;
   // QT_SCALE_FACTOR multiplies what the screen's density asks for.
   bool given = false;
@@ -87,21 +99,39 @@ QString InstalledFamily(const QString& family) {
   return family;
 }
 
-int StartAgainAtScale(double scale, const std::vector<char*>& arguments) {
-  // Rounded down, so that the program started again fits and stays.
-  qputenv("QT_SCALE_FACTOR", QByteArray::number(std::floor(scale * 1000) / 1000, 'f', 3));
+bool StartedAgain() { return qEnvironmentVariableIsSet(kStartedAgain); }
+
+std::optional<int> StartAgainAtScale(double scale, const std::vector<char*>& arguments) {
+  // To the last digit, so that the screen's factor times this one is the
+  // step that fits, not a factor a little beside it.
+  qputenv("QT_SCALE_FACTOR", QByteArray::number(scale, 'g', 17));
+  // Whatever it finds, it starts no third one: a screen that tells it
+  // otherwise than this one must not make the two start each other in turn.
+  qputenv(kStartedAgain, "1");
 #ifdef Q_OS_WIN
   // Windows has no exec: the program at the new factor runs as a process of
   // its own, and this one waits for it, so that whoever started the program
   // sees it end when the window closes. Its arguments are taken from the
   // system again, as UTF-8.
   (void)arguments;
-  return QProcess::execute(QCoreApplication::applicationFilePath(),
-                           QCoreApplication::arguments().mid(1));
+  QProcess again;
+  again.setProcessChannelMode(QProcess::ForwardedChannels);
+  again.setInputChannelMode(QProcess::ForwardedInputChannel);
+  again.start(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+  if (!again.waitForStarted(-1)) return std::nullopt;
+  again.waitForFinished(-1);
+  if (again.exitStatus() == QProcess::CrashExit) {
+    // Windows's code of the crash, as its own messages show it (0xC0000005).
+    const QString code = QString::number(static_cast<quint32>(again.exitCode()), 16).toUpper();
+    QMessageBox::critical(nullptr, QApplication::applicationName(),
+                          "Kolvo-Wandler ist unerwartet beendet worden (Fehler 0x" + code +
+                              "). Bitte starten Sie es noch einmal.");
+  }
+  return again.exitCode();
 #else
   std::vector<char*> argv = arguments;
   argv.push_back(nullptr);
   execv("/proc/self/exe", argv.data());
-  return -1;
+  return std::nullopt;
 #endif
 }

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QTimer>
+#include <optional>
 #include <vector>
 
 #include "KolvoFileUnit.h"
@@ -14,10 +15,10 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   PrepareApplication(application);
   TKolvoForm KolvoForm;
-  // Too big for the screen: the program starts over at a factor that fits.
-  if (const double scale = ScaleThatFits(KolvoForm.size()); scale > 0) {
-    const int exitCode = StartAgainAtScale(scale, arguments);
-    if (exitCode >= 0) return exitCode;
+  // Too big for the screen: the program starts over at a factor that fits,
+  // once.
+  if (const double scale = ScaleThatFits(KolvoForm.size()); scale > 0 && !StartedAgain()) {
+    if (const std::optional<int> exitCode = StartAgainAtScale(scale, arguments)) return *exitCode;
   }
   KolvoForm.show();
   // A file dropped on the program's icon, or opened with the program, comes

@@ -152,6 +152,15 @@ bool MountPoint(int fd) {
          (facts.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
 
+// Whether `name` in `folder` is an ordinary file of this user's that its mode
+// keeps from being written: write-protected by its owner, who is not refused
+// but warned.
+bool ReadOnlyOwn(int folder, const std::string& name) {
+  struct stat info;
+  return fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+         info.st_uid == geteuid() && (info.st_mode & S_IWUSR) == 0;
+}
+
 // A device, a pipe or a socket written in place, opened without waiting.
 FileResult InPlace(UniqueFd fd, std::unique_ptr<OutputFile>& file) {
   if (const int error = SetBlocking(fd.get())) return FileResult::System(error);
@@ -182,6 +191,7 @@ FileResult CreateExport(const std::string& path, std::string_view signature,
     target.reset(openat(folder.get(), name.c_str(),
                         O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (target || errno == ENOENT) break;
+    if (errno == EACCES && ReadOnlyOwn(folder.get(), name)) return Cause::kReadOnlyFile;
     if (errno != ELOOP || tries == 40) return FileResult::System(errno);
   }
   if (!target) {

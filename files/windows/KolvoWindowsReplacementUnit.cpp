@@ -1,6 +1,7 @@
 #include "KolvoWindowsReplacementUnit.h"
 
 #include <aclapi.h>
+#include <winternl.h>
 
 #include <cstring>
 #include <optional>
@@ -9,6 +10,10 @@
 #include "KolvoTemporaryNameUnit.h"
 #include "KolvoWindowsNameUnit.h"
 #include "KolvoWindowsStreamUnit.h"
+
+// ntdll's status of the call that failed last, which MinGW's headers leave
+// out.
+extern "C" NTSTATUS NTAPI RtlGetLastNtStatus();
 
 namespace {
 
@@ -66,19 +71,61 @@ void TakePermissions(HANDLE file, HANDLE earlier) {
   LocalFree(descriptor);
 }
 
-// Renames the open `file` to `target` through its own handle, replacing an
-// existing target where `replace` says so. The name is the full system name
+// How long a save waits out another program that has the export open for a
+// moment (a search indexer, a virus scanner, a backup), and how long it
+// pauses before it tries again.
+constexpr int kPatienceMilliseconds = 2000, kPauseMilliseconds = 10;
+
+// Calls `attempt` until it succeeds, or fails for a reason that `passing` (of
+// the system's code) does not take for another program's passing open, or
+// until the patience is spent. What the last attempt gave.
+template <typename Attempt, typename Passing>
+bool WaitOut(Attempt attempt, Passing passing) {
+  for (int tries = kPatienceMilliseconds / kPauseMilliseconds;; --tries) {
+    if (attempt()) return true;
+    if (tries == 0 || !passing(GetLastError())) return false;
+    Sleep(kPauseMilliseconds);
+  }
+}
+
+// Another program has the file open in a way that keeps this one out.
+bool HeldByAnother(DWORD code) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+}
+
+// The same at the opening of an earlier export, where a program that deleted
+// the file while others still have it open leaves it unopenable until they
+// let go: Windows says "access denied" then, and only its own status tells
+// the two apart.
+constexpr NTSTATUS kDeletePending = static_cast<NTSTATUS>(0xC0000056);
+bool HeldOrBeingDeleted(DWORD code) {
+  return HeldByAnother(code) ||
+         (code == ERROR_ACCESS_DENIED && RtlGetLastNtStatus() == kDeletePending);
+}
+
+// The rename that takes flags (Windows 10 1607 and later); MinGW's headers
+// name it only for later targets than the programs'.
+constexpr auto kRenameWithFlags = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+// Renames the open `file` to `target` through its own handle, with `flags`
+// (FILE_RENAME_FLAG_...) as `kind` takes them: FileRenameInfo takes only
+// whether to replace an existing target. The name is the full system name
 // (\\?\...), which Windows turns into its own form.
-bool RenameTo(HANDLE file, const std::wstring& target, bool replace) {
+bool RenameTo(HANDLE file, const std::wstring& target, DWORD flags,
+              FILE_INFO_BY_HANDLE_CLASS kind) {
   const std::size_t bytes = sizeof(FILE_RENAME_INFO) + (target.size() + 1) * sizeof(wchar_t);
   // Of pointers, for the alignment of the handle inside.
   std::vector<void*> buffer(bytes / sizeof(void*) + 1);
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  info->ReplaceIfExists = replace;
+  if (kind == kRenameWithFlags) {
+    info->Flags = flags;
+  } else {
+    info->ReplaceIfExists = (flags & FILE_RENAME_FLAG_REPLACE_IF_EXISTS) != 0;
+  }
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
   std::memcpy(info->FileName, target.c_str(), (target.size() + 1) * sizeof(wchar_t));
-  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(bytes));
+  return SetFileInformationByHandle(file, kind, info, static_cast<DWORD>(bytes));
 }
 
 std::uint64_t Random() {
@@ -159,12 +206,29 @@ FileResult CreateExport(const std::string& path, std::string_view signature,
                         std::unique_ptr<OutputFile>& file) {
   std::wstring name;
   if (const FileResult error = SystemName(path, name)) return error;
-  // An existing target must be writable, as for writing in place, and is
-  // held exclusively until it is replaced; what the new file keeps of it is
-  // read through the same handle.
-  UniqueHandle held(CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | READ_CONTROL,
-                                0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!held) {
+  // Marked read-only by its owner: Windows would only say that access is
+  // denied, to the opening and to the rename alike.
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+      (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    return Cause::kReadOnlyFile;
+  // An existing target must be writable, as for writing in place, and
+  // replaceable, and is held until it is replaced, shared with no reader or
+  // writer; only with a rename that replaces it while it is still held (POSIX
+  // semantics), so that it is never without a guard. What the new file keeps
+  // of it is read through the same handle. Another program that has it open
+  // for a moment is waited out; one that keeps it open is named in the
+  // message once the patience is spent.
+  UniqueHandle held;
+  const bool opened = WaitOut(
+      [&] {
+        held.reset(
+            CreateFileW(name.c_str(), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL,
+                        FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        return bool(held);
+      },
+      HeldOrBeingDeleted);
+  if (!opened) {
     if (GetLastError() == ERROR_FILE_NOT_FOUND) {
       // A new export.
     } else if (IsFolder(name)) {
@@ -221,15 +285,42 @@ FileResult Replacement::Replace() {
   if (!TakeBasics(file_.get(), target_ ? target_.get() : INVALID_HANDLE_VALUE)) return LastError();
   if (target_) TakePermissions(file_.get(), target_.get());
   if (!KeepAfterClosing(file_.get())) return LastError();
-  // The target is let go only now, right before it is replaced: a rename
-  // cannot take the place of a file that is open.
-  target_.reset();
-  if (!RenameTo(file_.get(), targetName_, targetExisted_)) {
-    const FileResult error = LastError();
+  // A new export never takes the place of a file that another program made
+  // meanwhile.
+  const DWORD replace = targetExisted_ ? FILE_RENAME_FLAG_REPLACE_IF_EXISTS : 0;
+  // The earlier export is replaced while it is still held: nobody opens it
+  // in between.
+  bool renamed = WaitOut(
+      [&] {
+        return RenameTo(file_.get(), targetName_, replace | FILE_RENAME_FLAG_POSIX_SEMANTICS,
+                        kRenameWithFlags);
+      },
+      HeldByAnother);
+  bool letGo = false;
+  if (!renamed && !HeldByAnother(GetLastError())) {
+    // Where the system or its file system has no such rename (Windows 10
+    // before 1809 and older, FAT, a network share, wine), or refuses it, the
+    // rename of old does it. That one cannot take the place of a file that
+    // is open, this program's own handle included, so the earlier export is
+    // let go right before it. Another program that opens it in that moment
+    // makes the rename fail with "access denied" (the permissions were asked
+    // when the earlier export was opened), and is waited out like a sharing
+    // violation.
+    target_.reset();
+    letGo = true;
+    renamed =
+        WaitOut([&] { return RenameTo(file_.get(), targetName_, replace, FileRenameInfo); },
+                [](DWORD code) { return HeldByAnother(code) || code == ERROR_ACCESS_DENIED; });
+  }
+  if (!renamed) {
+    const FileResult error =
+        letGo && GetLastError() == ERROR_ACCESS_DENIED ? FileResult(Cause::kInUse) : LastError();
     // The earlier export kept its name; the new file goes with its handle.
     MarkForDeletion(file_.get());
     return error;
   }
+  // The earlier export, held to the last, goes with its handle.
+  target_.reset();
   tempName_.clear();
   replaced_ = true;
   return {};

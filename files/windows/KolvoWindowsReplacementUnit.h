@@ -8,8 +8,12 @@
 #include "KolvoWindowsHandleUnit.h"
 
 // Prepares the export for FileSystem::CreateReplacement (KolvoFileUnit.h): a
-// Replacement of a file on a disk. A device name, a folder or a handle that
-// is no file on a disk is refused, before anything is written.
+// Replacement of a file on a disk. A device name, a folder, a handle that is
+// no file on a disk and a file marked read-only (kReadOnlyFile) are refused,
+// before anything is written. Another program that has the earlier export
+// open for a moment (a search indexer, a virus scanner) is waited out, for
+// two seconds at most; one that keeps it open longer fails the save (kInUse,
+// or the system's sharing violation), and the earlier export stays.
 FileResult CreateExport(const std::string& path, std::string_view signature,
                         std::unique_ptr<OutputFile>& file);
 
@@ -21,7 +25,12 @@ FileResult CreateExport(const std::string& path, std::string_view signature,
 // it is complete it is marked for deletion, so that a program that is
 // ended, however, leaves nothing. One that a power cut left is removed by the
 // next save of that target, which can open it alone because no save holds
-// it. The existing target is held with share mode 0 until it is replaced.
+// it. The existing target is held until it is replaced, shared with no
+// reader or writer, only with a deletion: where the system renames with
+// POSIX semantics, the new file takes its place while it is still held, so
+// that no other program can open it in between; elsewhere it is let go right
+// before the rename, and a program that opens it in that moment is waited out
+// as at its opening.
 class Replacement final : public OutputFile {
  public:
   // `target`: the target's system name; `held`: the target, held, when it
@@ -37,7 +46,8 @@ class Replacement final : public OutputFile {
   // Gives the new file what the earlier export had, as the system's own
   // ReplaceFile would (its attributes, its creation date, its permissions),
   // and renames it into the target's place through its own handle: the name
-  // then holds either the earlier export or the new one.
+  // then holds either the earlier export or the new one. Waits out another
+  // program's moment as CreateExport() does.
   FileResult Replace() override;
   // Flushes the renamed file, which puts its new name on the disk too, and
   // lets it go.
