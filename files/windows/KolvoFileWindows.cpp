@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <utility>
 
 #include "KolvoCauseUnit.h"
 #include "KolvoFileUnit.h"
@@ -142,91 +143,73 @@ FileSystem& SystemFiles() {
 // end a program with a write.
 void HandleSignals() {}
 
+namespace {
+
+// The system's codes and the causes they stand for; a code that is not here
+// is kUnknown.
+constexpr std::pair<int, Cause> kCauses[] = {
+    {ERROR_FILE_NOT_FOUND, Cause::kFileNotFound},
+    {ERROR_PATH_NOT_FOUND, Cause::kPathNotFound},
+    {ERROR_BAD_PATHNAME, Cause::kPathNotFound},
+    {ERROR_INVALID_DRIVE, Cause::kPathNotFound},
+    {ERROR_BAD_NETPATH, Cause::kPathNotFound},
+    {ERROR_BAD_NET_NAME, Cause::kPathNotFound},
+    {ERROR_ACCESS_DENIED, Cause::kAccessDenied},
+    {ERROR_NETWORK_ACCESS_DENIED, Cause::kAccessDenied},
+    {ERROR_CANT_ACCESS_FILE, Cause::kAccessDenied},
+    {ERROR_SHARING_VIOLATION, Cause::kInUse},
+    {ERROR_LOCK_VIOLATION, Cause::kInUse},
+    {ERROR_USER_MAPPED_FILE, Cause::kInUse},
+    {ERROR_DISK_FULL, Cause::kDiskFull},
+    {ERROR_HANDLE_DISK_FULL, Cause::kDiskFull},
+    {kDiskQuotaExceeded, Cause::kQuotaExceeded},
+    {ERROR_FILE_TOO_LARGE, Cause::kTooLarge},
+    {ERROR_WRITE_PROTECT, Cause::kReadOnly},
+    {ERROR_FILENAME_EXCED_RANGE, Cause::kNameTooLong},
+    {ERROR_INVALID_NAME, Cause::kInvalidName},
+    {ERROR_NOT_READY, Cause::kDeviceNotReady},
+    {ERROR_TOO_MANY_OPEN_FILES, Cause::kTooManyOpen},
+    {ERROR_NOT_ENOUGH_MEMORY, Cause::kNoMemory},
+    {ERROR_OUTOFMEMORY, Cause::kNoMemory},
+    {ERROR_NOT_SAME_DEVICE, Cause::kOtherDrive},
+    {ERROR_UNABLE_TO_REMOVE_REPLACED, Cause::kCannotReplace},
+    {ERROR_UNABLE_TO_MOVE_REPLACEMENT, Cause::kCannotReplace},
+    {ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, Cause::kCannotReplace},
+    {ERROR_DIRECTORY, Cause::kInvalidFolderName},
+    {ERROR_INVALID_HANDLE, Cause::kNotOpen},
+    {ERROR_INVALID_FUNCTION, Cause::kNotPossible},
+    {ERROR_INVALID_PARAMETER, Cause::kNotPossible},
+    {ERROR_NOT_SUPPORTED, Cause::kNotPossible},
+    {ERROR_BROKEN_PIPE, Cause::kPipeEnded},
+    {ERROR_NO_DATA, Cause::kPipeEnded},
+    {ERROR_FILE_EXISTS, Cause::kExists},
+    {ERROR_ALREADY_EXISTS, Cause::kExists},
+    {ERROR_CRC, Cause::kCorrupt},
+    {ERROR_FILE_CORRUPT, Cause::kCorrupt},
+    {ERROR_DISK_CORRUPT, Cause::kCorrupt},
+    {ERROR_WRITE_FAULT, Cause::kIoError},
+    {ERROR_READ_FAULT, Cause::kIoError},
+    {ERROR_GEN_FAILURE, Cause::kIoError},
+    {ERROR_IO_DEVICE, Cause::kIoError},
+    {ERROR_SECTOR_NOT_FOUND, Cause::kIoError},
+    {ERROR_NETNAME_DELETED, Cause::kNetworkLost},
+    {ERROR_UNEXP_NET_ERR, Cause::kNetworkLost},
+    {ERROR_SEM_TIMEOUT, Cause::kNetworkLost},
+    {ERROR_DEV_NOT_EXIST, Cause::kNetworkLost},
+    {ERROR_CANNOT_MAKE, Cause::kCannotCreate},
+    {ERROR_DIR_NOT_EMPTY, Cause::kFolderNotEmpty},
+    {ERROR_OPERATION_ABORTED, Cause::kCancelled},
+    {kVirusInfected, Cause::kVirus},
+    {kVirusDeleted, Cause::kVirus},
+};
+
+}  // namespace
+
 Cause SystemCause(int code) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-      return Cause::kFileNotFound;
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-      return Cause::kPathNotFound;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_NETWORK_ACCESS_DENIED:
-    case ERROR_CANT_ACCESS_FILE:
-      return Cause::kAccessDenied;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_USER_MAPPED_FILE:
-      return Cause::kInUse;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return Cause::kDiskFull;
-    case kDiskQuotaExceeded:
-      return Cause::kQuotaExceeded;
-    case ERROR_FILE_TOO_LARGE:
-      return Cause::kTooLarge;
-    case ERROR_WRITE_PROTECT:
-      return Cause::kReadOnly;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return Cause::kNameTooLong;
-    case ERROR_INVALID_NAME:
-      return Cause::kInvalidName;
-    case ERROR_NOT_READY:
-      return Cause::kDeviceNotReady;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return Cause::kTooManyOpen;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return Cause::kNoMemory;
-    case ERROR_NOT_SAME_DEVICE:
-      return Cause::kOtherDrive;
-    case ERROR_UNABLE_TO_REMOVE_REPLACED:
-    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
-    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
-      return Cause::kCannotReplace;
-    case ERROR_DIRECTORY:
-      return Cause::kInvalidFolderName;
-    case ERROR_INVALID_HANDLE:
-      return Cause::kNotOpen;
-    case ERROR_INVALID_FUNCTION:
-    case ERROR_INVALID_PARAMETER:
-    case ERROR_NOT_SUPPORTED:
-      return Cause::kNotPossible;
-    case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:
-      return Cause::kPipeEnded;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return Cause::kExists;
-    case ERROR_CRC:
-    case ERROR_FILE_CORRUPT:
-    case ERROR_DISK_CORRUPT:
-      return Cause::kCorrupt;
-    case ERROR_WRITE_FAULT:
-    case ERROR_READ_FAULT:
-    case ERROR_GEN_FAILURE:
-    case ERROR_IO_DEVICE:
-    case ERROR_SECTOR_NOT_FOUND:
-      return Cause::kIoError;
-    case ERROR_NETNAME_DELETED:
-    case ERROR_UNEXP_NET_ERR:
-    case ERROR_SEM_TIMEOUT:
-    case ERROR_DEV_NOT_EXIST:
-      return Cause::kNetworkLost;
-    case ERROR_CANNOT_MAKE:
-      return Cause::kCannotCreate;
-    case ERROR_DIR_NOT_EMPTY:
-      return Cause::kFolderNotEmpty;
-    case ERROR_OPERATION_ABORTED:
-      return Cause::kCancelled;
-    case kVirusInfected:
-    case kVirusDeleted:
-      return Cause::kVirus;
-    default:
-      return Cause::kUnknown;
+  for (const auto& [system, cause] : kCauses) {
+    if (system == code) return cause;
   }
+  return Cause::kUnknown;
 }
 
 std::string FullPath(const std::string& path) {

@@ -4,8 +4,9 @@
 #include <winternl.h>
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
-#include <vector>
 
 #include "KolvoTemporaryNameUnit.h"
 #include "KolvoWindowsNameUnit.h"
@@ -113,10 +114,13 @@ constexpr auto kRenameWithFlags = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 // (\\?\...), which Windows turns into its own form.
 bool RenameTo(HANDLE file, const std::wstring& target, DWORD flags,
               FILE_INFO_BY_HANDLE_CLASS kind) {
+  // The block holds the name after its fixed part: storage made for the
+  // type, with its alignment, and long enough for the name.
   const std::size_t bytes = sizeof(FILE_RENAME_INFO) + (target.size() + 1) * sizeof(wchar_t);
-  // Of pointers, for the alignment of the handle inside.
-  std::vector<void*> buffer(bytes / sizeof(void*) + 1);
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  constexpr std::align_val_t kAlignment{alignof(FILE_RENAME_INFO)};
+  const auto free = [kAlignment](FILE_RENAME_INFO* block) { ::operator delete(block, kAlignment); };
+  const std::unique_ptr<FILE_RENAME_INFO, decltype(free)> info(
+      new (::operator new(bytes, kAlignment)) FILE_RENAME_INFO{}, free);
   if (kind == kRenameWithFlags) {
     info->Flags = flags;
   } else {
@@ -125,7 +129,7 @@ bool RenameTo(HANDLE file, const std::wstring& target, DWORD flags,
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
   std::memcpy(info->FileName, target.c_str(), (target.size() + 1) * sizeof(wchar_t));
-  return SetFileInformationByHandle(file, kind, info, static_cast<DWORD>(bytes));
+  return SetFileInformationByHandle(file, kind, info.get(), static_cast<DWORD>(bytes));
 }
 
 std::uint64_t Random() {
