@@ -61,12 +61,12 @@ void CourseTableModel::Show(const TKursListe* list) {
   beginResetModel();
   list_ = list;
   marks_.clear();
-  hints_ = 0;
+  hinweisAnzahl_ = 0;
   if (list_ != nullptr) {
     marks_.reserve(list_->size());
     for (const TKurs& kurs : *list_) {
       marks_.push_back(HinweisSpalten(kurs.Texte(), kurs.Mehrfach()));
-      hints_ += std::popcount(marks_.back());
+      hinweisAnzahl_ += std::popcount(marks_.back());
     }
   }
   endResetModel();
@@ -131,7 +131,7 @@ QString CourseTableModel::HinweisZeile(const QModelIndex& cell) const {
       std::popcount(static_cast<unsigned>(marks_[static_cast<std::size_t>(cell.row())]) & before);
   return QString("Hinweis %1 von %2: %3")
       .arg(number)
-      .arg(hints_)
+      .arg(hinweisAnzahl_)
       .arg(HinweisText(cell.row(), cell.column()));
 }
 
@@ -187,7 +187,7 @@ QVariant CourseTableModel::headerData(int section, Qt::Orientation orientation, 
 
 QModelIndex CourseTableModel::NaechsterHinweis(const QModelIndex& from, bool backwards) const {
   const long long cells = static_cast<long long>(marks_.size()) * kColumns;
-  if (hints_ == 0 || cells == 0) return QModelIndex();
+  if (hinweisAnzahl_ == 0 || cells == 0) return QModelIndex();
   long long at = from.isValid() ? static_cast<long long>(from.row()) * kColumns + from.column()
                                 : (backwards ? 0 : -1);
   for (long long step = 0; step < cells; ++step) {

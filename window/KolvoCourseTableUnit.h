@@ -33,7 +33,7 @@ class CourseTableModel : public QAbstractTableModel {
   void Clear();
 
   // The number of marked cells.
-  std::int64_t HinweisAnzahl() const { return hints_; }
+  std::int64_t HinweisAnzahl() const { return hinweisAnzahl_; }
   // The hint of `cell` in words, with its number among all of them in
   // reading order, as the line under the table shows it ("Hinweis 3 von 41:
   // Lehrer „Müller“ wird zu „MüLL“: ..."); empty for a cell without one.
@@ -68,5 +68,5 @@ class CourseTableModel : public QAbstractTableModel {
 
   const TKursListe* list_ = nullptr;
   std::vector<std::uint8_t> marks_;  // for each course, the columns with a hint (HinweisSpalten)
-  std::int64_t hints_ = 0;
+  std::int64_t hinweisAnzahl_ = 0;
 };

@@ -340,7 +340,7 @@ void TKolvoForm::DateiLesen(const std::string& name) {
   // The counts belong to the file about to be read, even when it holds no course.
   ui.WandMaxFeld->setText("0");
   ui.ExpMaxFeld->setText("0");
-  courseCount_ = 0;
+  kursAnzahl_ = 0;
 
   ClearCourses();  // before the list they show goes
   // The new list has no lines until it is converted, also when reading
@@ -489,13 +489,13 @@ void TKolvoForm::ImportFortschritt(std::int64_t position) {
 void TKolvoForm::ImportBeginn() { repaint(); }
 
 void TKolvoForm::KursAnzahl(std::int64_t anzahl) {
-  courseCount_ = anzahl;
+  kursAnzahl_ = anzahl;
   // Even the clock is read only for every 64th course.
   if (anzahl % 64 == 1 && frame_.Due()) ShowCount();
 }
 
 void TKolvoForm::ShowCount() {
-  const QString text = QString::number(courseCount_);
+  const QString text = QString::number(kursAnzahl_);
   Show(ui.WandMaxFeld, text);
   Show(ui.ExpMaxFeld, text);
 }

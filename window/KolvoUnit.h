@@ -121,6 +121,6 @@ class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceive
   FrameClock frame_;
   // The last reports, shown at the latest when their step ends.
   std::int64_t importKilobytes_ = 0;
-  std::int64_t courseCount_ = 0;
+  std::int64_t kursAnzahl_ = 0;
   std::int64_t exportIndex_ = 0;
 };
