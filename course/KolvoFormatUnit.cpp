@@ -235,3 +235,13 @@ std::string ExportWert(const TSpalten& spalten, TSpalteNr spalte) {
   if (format.Quoting == TQuoting::kQuotedUnlessBlank && Blank(wert, end)) return std::string();
   return std::string(static_cast<const char*>(wert), end) + std::string(format.Anhang);
 }
+
+std::array<TGezeigteSpalte, kSpaltenNr> SpaltenZeigen(const TKursTexte& texte, bool mehrfach) {
+  const TSpalten spalten = Columns(texte, mehrfach);
+  std::array<TGezeigteSpalte, kSpaltenNr> gezeigt;
+  for (std::size_t i = 0; i < kSpaltenNr; ++i) {
+    const auto spalte = static_cast<TSpalteNr>(i);
+    gezeigt[i] = {spalten[spalte], ExportWert(spalten, spalte)};
+  }
+  return gezeigt;
+}

@@ -265,6 +265,17 @@ std::size_t ZeileBauen(const TKursTexte& texte, bool mehrfach, char (&zeile)[kZe
 // follows it (WoStd's Anhang), upper-cased (Fach, Lehrer). The export's bytes.
 std::string ExportWert(const TSpalten& spalten, TSpalteNr spalte);
 
+// A course's column as the line shows it: the column, and its value as the
+// line holds it (ExportWert).
+struct TGezeigteSpalte {
+  TSpalte Spalte;
+  std::string Export;
+};
+
+// The columns of a course with these texts, each with its value as the line
+// holds it, in one piece: what the hints name.
+std::array<TGezeigteSpalte, kSpaltenNr> SpaltenZeigen(const TKursTexte& texte, bool mehrfach);
+
 // The text between the first two occurrences of `marker`, or `vorgabe` when the
 // marker occurs fewer than two times.
 std::string_view Markiert(std::string_view text, std::string_view vorgabe, char marker);

@@ -27,9 +27,8 @@ static_assert(Format(TSpalteNr::WoStd).Laenge == 2 && Format(TSpalteNr::SchGes).
                   Format(TSpalteNr::SchWeibl).Laenge == 2,
               "the numbers' columns take two digits, as their hint says");
 
-Reason ReasonOf(const TSpalten& spalten, TSpalteNr spalte, bool mehrfach) {
+Reason ReasonOf(TSpalteNr spalte, const TSpalte& s, bool mehrfach) {
   if (spalte == TSpalteNr::Fremde) return Reason::kNone;
-  const TSpalte& s = spalten[spalte];
   const bool cut = s.Quelle.size() > Format(spalte).Laenge;
   switch (spalte) {
     case TSpalteNr::Klasse: {
@@ -110,10 +109,11 @@ std::string SeparatorText(Separators separators) {
          "falsch in Spalten.";
 }
 
-std::string HintText(const TSpalten& spalten, TSpalteNr spalte, Reason reason,
+std::string HintText(TSpalteNr spalte, const TGezeigteSpalte& gezeigt, Reason reason,
                      Separators separators) {
   std::string text(SpaltenName(spalte));
-  const std::string wert = ExportWert(spalten, spalte);
+  const std::string& wert = gezeigt.Export;
+  const std::string_view quelle = gezeigt.Spalte.Quelle;
   if (reason == Reason::kMissing) {
     // What follows the value (WoStd's Anhang) still stands in the line.
     if (!wert.empty()) return text + " fehlt: Die Kursdatei erhält " + InQuotes(wert) + ".";
@@ -123,10 +123,10 @@ std::string HintText(const TSpalten& spalten, TSpalteNr spalte, Reason reason,
   if (reason == Reason::kNone)
     return text + " " + InQuotes(wert) + ": " + SeparatorText(separators);
   text += " ";
-  text += InQuotes(spalten[spalte].Quelle);
+  text += InQuotes(quelle);
   if (wert.empty()) {
     text += " bleibt leer: ";
-  } else if (wert == spalten[spalte].Quelle) {
+  } else if (wert == quelle) {
     text += ": ";  // the line holds it as it is
   } else {
     text += " wird zu ";
@@ -144,10 +144,10 @@ std::string HintText(const TSpalten& spalten, TSpalteNr spalte, Reason reason,
 // Whether the column gets a hint: a reason, or a separator in its value.
 // The value's filling, what follows it and its upper case hold neither, so
 // the value itself is looked at, not the one ExportWert makes of it.
-bool HatHinweis(const TSpalten& spalten, TSpalteNr spalte, bool mehrfach, Reason& reason,
+bool HatHinweis(TSpalteNr spalte, const TSpalte& s, bool mehrfach, Reason& reason,
                 Separators& separators) {
-  reason = ReasonOf(spalten, spalte, mehrfach);
-  separators = SeparatorsIn(spalten[spalte].Wert);
+  reason = ReasonOf(spalte, s, mehrfach);
+  separators = SeparatorsIn(s.Wert);
   return reason != Reason::kNone || separators.Any();
 }
 
@@ -156,14 +156,14 @@ bool HatHinweis(const TSpalten& spalten, TSpalteNr spalte, bool mehrfach, Reason
 std::string_view SpaltenName(TSpalteNr spalte) { return Format(spalte).Name; }
 
 std::vector<THinweis> Hinweise(const TKursTexte& texte, bool mehrfach) {
-  const TSpalten spalten = SpaltenBilden(texte, mehrfach);
+  const auto spalten = SpaltenZeigen(texte, mehrfach);
   std::vector<THinweis> hinweise;
   for (std::size_t i = 0; i < kSpaltenNr; ++i) {
     const auto spalte = static_cast<TSpalteNr>(i);
     Reason reason;
     Separators separators;
-    if (HatHinweis(spalten, spalte, mehrfach, reason, separators))
-      hinweise.push_back({spalte, HintText(spalten, spalte, reason, separators)});
+    if (HatHinweis(spalte, spalten[i].Spalte, mehrfach, reason, separators))
+      hinweise.push_back({spalte, HintText(spalte, spalten[i], reason, separators)});
   }
   return hinweise;
 }
@@ -185,7 +185,8 @@ std::uint8_t HinweisSpalten(const TKursTexte& texte, bool mehrfach) {
   for (std::size_t i = 0; i < kSpaltenNr; ++i) {
     Reason reason;
     Separators separators;
-    if (HatHinweis(spalten, static_cast<TSpalteNr>(i), mehrfach, reason, separators))
+    const auto spalte = static_cast<TSpalteNr>(i);
+    if (HatHinweis(spalte, spalten[spalte], mehrfach, reason, separators))
       bits |= static_cast<std::uint8_t>(1u << i);
   }
   return bits;
