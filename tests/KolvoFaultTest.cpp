@@ -443,6 +443,15 @@ TEST(Faults, OnAUsbStickTheSameFileIsAskedAfresh) {
   const auto gleicheZeit = [](const std::string& von, const std::string& nach) {
     std::filesystem::last_write_time(nach, std::filesystem::last_write_time(von));
   };
+  // The import's other spelling `gesehen` looked up, as a program showing
+  // the stick does, and the import `name` written anew right after, longer.
+  const auto neuGeschrieben = [&](std::string gesehen, std::string name) {
+    return [&beispiel, gesehen, name](const UsbStick& stick) {
+      Exists(stick / gesehen);
+      std::filesystem::remove(stick / name);
+      WriteFile(stick / name, beispiel + beispiel);
+    };
+  };
   const struct Fall {
     const char* art;
     const char* was;
@@ -451,26 +460,11 @@ TEST(Faults, OnAUsbStickTheSameFileIsAskedAfresh) {
     bool eins;                                    // the export is the import
   } faelle[] = {
       {"exfat", "neu geschrieben", "kurse.txt", "KURSE.TXT",
-       [&](const UsbStick& stick) {
-         Exists(stick / "KURSE.TXT");  // looked up, as a program showing the stick does
-         std::filesystem::remove(stick / "kurse.txt");
-         WriteFile(stick / "kurse.txt", beispiel + beispiel);
-       },
-       true},
+       neuGeschrieben("KURSE.TXT", "kurse.txt"), true},
       {"exfat", "neu geschrieben, kyrillisch", "дом.txt", "ДОМ.txt",
-       [&](const UsbStick& stick) {
-         Exists(stick / "ДОМ.txt");  // looked up, as a program showing the stick does
-         std::filesystem::remove(stick / "дом.txt");
-         WriteFile(stick / "дом.txt", beispiel + beispiel);
-       },
-       true},
+       neuGeschrieben("ДОМ.txt", "дом.txt"), true},
       {"vfat", "neu geschrieben", "KURSE.TXT", "kurse.txt",
-       [&](const UsbStick& stick) {
-         Exists(stick / "kurse.txt");  // looked up, as a program showing the stick does
-         std::filesystem::remove(stick / "KURSE.TXT");
-         WriteFile(stick / "KURSE.TXT", beispiel + beispiel);
-       },
-       true},
+       neuGeschrieben("kurse.txt", "KURSE.TXT"), true},
       {"exfat", "anderer Inhalt, gleich groß und alt", "kurse.txt", "ALT.TXT",
        [&](const UsbStick& stick) {
          WriteFile(stick / "alt.txt", anders);

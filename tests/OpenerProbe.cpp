@@ -9,6 +9,8 @@
 //   kolvo-opener [--loeschen] [--halten] DATEI
 
 #include <windows.h>
+// shellapi.h needs windows.h first.
+#include <shellapi.h>
 
 #include <atomic>
 #include <cstdio>
@@ -16,36 +18,28 @@
 #include <string>
 #include <thread>
 
-namespace {
-
-std::wstring Wide(const std::string& text) {
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
-
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int main() {
+  // The arguments as Windows has them, in UTF-16, as the name is opened.
+  int argc = 0;
+  wchar_t** const argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (argv == nullptr) return 2;
   DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
   bool holding = false;
-  std::string name;
+  std::wstring file;
   for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument == "--loeschen") {
+    const std::wstring argument = argv[i];
+    if (argument == L"--loeschen") {
       share |= FILE_SHARE_DELETE;
-    } else if (argument == "--halten") {
+    } else if (argument == L"--halten") {
       holding = true;
-    } else if (name.empty()) {
-      name = argument;
+    } else if (file.empty()) {
+      file = argument;
     } else {
       return 2;
     }
   }
-  if (name.empty()) return 2;
-  const std::wstring file = Wide(name);
+  LocalFree(argv);
+  if (file.empty()) return 2;
 
   std::atomic<bool> running{true};
   std::thread input([&] {
