@@ -1,0 +1,51 @@
+# Two builds of one commit give the same bytes, whichever folder and whenever
+# they run, so that anyone can check a download against the source:
+#
+# - what the compiler writes of a path (debug information, __FILE__) is
+#   relative to the source folder (".") or the build folder ("build");
+# - every tool that stamps a date takes the source's, SOURCE_DATE_EPOCH: rcc
+#   for the resources' dates, NSIS and wixl, the notice and the bill of
+#   materials, the archives. It is the environment's where that sets it,
+#   else the last commit's, else the date of packaging/changelog.Debian;
+# - the Windows linker writes no link time into the programs' headers.
+#
+# KOLVO_SOURCE_DATE_EPOCH holds the date for the build's own commands.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(KOLVO_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    execute_process(
+      COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+      OUTPUT_VARIABLE KOLVO_SOURCE_DATE_EPOCH
+      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    # A new commit configures the build anew, for its date.
+    execute_process(
+      COMMAND ${GIT_EXECUTABLE} rev-parse --path-format=absolute --git-path logs/HEAD
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+      OUTPUT_VARIABLE commits
+      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(commits AND EXISTS "${commits}")
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${commits})
+    endif()
+  endif()
+  if(NOT KOLVO_SOURCE_DATE_EPOCH)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog.Debian trailer REGEX "^ -- ")
+    string(REGEX REPLACE ".*>  (.*)" "\\1" changed "${trailer}")
+    execute_process(COMMAND date -d "${changed}" +%s OUTPUT_VARIABLE KOLVO_SOURCE_DATE_EPOCH
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
+endif()
+if(NOT KOLVO_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "Kein Datum der Quellen (SOURCE_DATE_EPOCH): ${KOLVO_SOURCE_DATE_EPOCH}")
+endif()
+
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+                    -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+# Every custom command (rcc, makensis, wixl, the notice ...) runs with the date.
+set_property(GLOBAL PROPERTY RULE_LAUNCH_CUSTOM
+             "${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${KOLVO_SOURCE_DATE_EPOCH}")
+if(WIN32)
+  add_link_options(-Wl,--no-insert-timestamp)
+endif()
