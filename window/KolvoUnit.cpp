@@ -19,6 +19,7 @@
 #include <climits>
 #include <filesystem>
 
+#include "KolvoAboutUnit.h"
 #include "KolvoDialogUnit.h"
 #include "KolvoStartUnit.h"
 #include "KolvoWandlerUnit.h"
@@ -168,6 +169,7 @@ TKolvoForm::TKolvoForm(QWidget* parent)
   connect(ui.SichernButton, &QPushButton::clicked, this, &TKolvoForm::SichernButtonClick);
   connect(ui.BeendenButton, &QPushButton::clicked, this, &TKolvoForm::BeendenButtonClick);
   connect(ui.HilfeButton, &QPushButton::clicked, this, &TKolvoForm::HilfeButtonClick);
+  connect(ui.UeberButton, &QPushButton::clicked, this, &TKolvoForm::UeberButtonClick);
 
   CentreOnScreen();
 }
@@ -313,6 +315,11 @@ void TKolvoForm::SichernButtonClick() {
 void TKolvoForm::BeendenButtonClick() { close(); }
 
 void TKolvoForm::HilfeButtonClick() { help_->ShowGuide(); }
+
+void TKolvoForm::UeberButtonClick() {
+  KolvoAboutDialog about(this);
+  about.exec();
+}
 
 std::string TKolvoForm::ChooseFile(KolvoFileChooser& dialog) {
   const std::string name = dialog.Choose(this);

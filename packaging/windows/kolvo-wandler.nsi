@@ -1,15 +1,19 @@
 ; The setup program of Kolvo-Wandler for Windows, in German. It installs both
-; programs and the help guide into the program files folder, puts
+; programs, the help guide and the licence notice into the program files folder, puts
 ; "Kolvo-Wandler" and "Kolvo-Wandler Hilfe" into the Start menu for all users
 ; and registers an uninstaller with Windows. "/S" installs and uninstalls
 ; silently, for IT staff.
 ;
 ;   makensis -DVERSION=1.0.0 -DPROGRAMS=<folder of the .exe files>
-;            -DSOURCE=<source folder> -DOUTFILE=<setup .exe> kolvo-wandler.nsi
+;            -DSOURCE=<source folder> -DNOTICE=<Lizenzen.txt> -DOUTFILE=<setup .exe>
+;            kolvo-wandler.nsi
 
 ; A 64-bit setup program, like the programs it installs.
 Target amd64-unicode
 SetCompressor /SOLID lzma
+; The files keep no dates of their own in the setup program, so that every
+; build of one commit gives the same setup program.
+SetDateSave off
 RequestExecutionLevel admin
 
 !include "MUI2.nsh"
@@ -64,6 +68,7 @@ Section
   File "${PROGRAMS}\kolvo-wandler.exe"
   File "${PROGRAMS}\kolvo-wandeln.exe"
   File "/oname=${HELP}.html" "${SOURCE}\window\hilfe.html"
+  File "/oname=Lizenzen.txt" "${NOTICE}"
   WriteUninstaller "$INSTDIR\Deinstallieren.exe"
 
   SetShellVarContext all
@@ -93,6 +98,7 @@ Section "Uninstall"
   Delete "$INSTDIR\kolvo-wandler.exe"
   Delete "$INSTDIR\kolvo-wandeln.exe"
   Delete "$INSTDIR\${HELP}.html"
+  Delete "$INSTDIR\Lizenzen.txt"
   Delete "$INSTDIR\Deinstallieren.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
