@@ -10,7 +10,6 @@
 #
 # Sets KOLVO_NOTICE and KOLVO_SBOM to the files it makes.
 function(kolvo_notice program bare other data)
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(notice ${CMAKE_BINARY_DIR}/Lizenzen.txt)
   if(WIN32)
     set(sbom ${CMAKE_BINARY_DIR}/Kolvo-Wandler-${PROJECT_VERSION}.spdx.json)
@@ -44,8 +43,8 @@ function(kolvo_notice program bare other data)
   set(script ${PROJECT_SOURCE_DIR}/tools/licence-notice)
   add_custom_command(
     OUTPUT ${outputs}
-    COMMAND ${Python3_EXECUTABLE} ${script} ${arguments}
-    DEPENDS ${bare} ${other} ${script} ${data}
+    COMMAND ${script} ${arguments}
+    DEPENDS ${bare} ${other} ${script} ${data} ${KOLVO_SOURCE_DATE_FILE}
             ${PROJECT_SOURCE_DIR}/LICENSES/LicenseRef-Kolvo-Wandler.txt
     COMMENT "Lizenzen der Programme: ${notice}"
     VERBATIM)
@@ -58,7 +57,7 @@ function(kolvo_notice program bare other data)
   add_dependencies(${program} kolvo-notice)
   add_custom_command(
     TARGET ${program} POST_BUILD
-    COMMAND ${Python3_EXECUTABLE} ${script} --same-members $<TARGET_FILE_DIR:${bare}>/${bare}.map
+    COMMAND ${script} --same-members $<TARGET_FILE_DIR:${bare}>/${bare}.map
             $<TARGET_FILE_DIR:${program}>/${program}.map
     VERBATIM)
   set(KOLVO_NOTICE ${notice} PARENT_SCOPE)

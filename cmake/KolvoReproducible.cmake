@@ -3,10 +3,15 @@
 #
 # - what the compiler writes of a path (debug information, __FILE__) is
 #   relative to the source folder (".") or the build folder ("build");
-# - every tool that stamps a date takes the source's, SOURCE_DATE_EPOCH: rcc
-#   for the resources' dates, NSIS and wixl, the notice and the bill of
-#   materials, the archives. It is the environment's where that sets it,
-#   else the last commit's, else the date of packaging/changelog.Debian;
+# - every tool that stamps a date is given the source's,
+#   KOLVO_SOURCE_DATE_EPOCH: the MSI's summary, the bill of materials, the
+#   archives, CPack. It is SOURCE_DATE_EPOCH where the environment sets it,
+#   else the last commit's, else the date of packaging/changelog.Debian.
+#   What such a tool makes depends on the file KOLVO_SOURCE_DATE_FILE, which
+#   changes with the date, so that a build folder of an earlier commit makes
+#   it anew;
+# - rcc's resources carry one fixed date, not the commit's, which would have
+#   them made anew for every commit;
 # - the Windows linker writes no link time into the programs' headers.
 #
 # KOLVO_SOURCE_DATE_EPOCH holds the date for the build's own commands.
@@ -41,11 +46,15 @@ if(NOT KOLVO_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
   message(FATAL_ERROR "Kein Datum der Quellen (SOURCE_DATE_EPOCH): ${KOLVO_SOURCE_DATE_EPOCH}")
 endif()
 
+set(KOLVO_SOURCE_DATE_FILE ${PROJECT_BINARY_DIR}/source-date-epoch)
+file(CONFIGURE OUTPUT ${KOLVO_SOURCE_DATE_FILE} CONTENT "${KOLVO_SOURCE_DATE_EPOCH}\n")
+
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
                     -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
-# Every custom command (rcc, makensis, wixl, the notice ...) runs with the date.
+# rcc's date for every resource: 1, as it takes 0 for none, and it would
+# take SOURCE_DATE_EPOCH before it, which no custom command is left to read.
 set_property(GLOBAL PROPERTY RULE_LAUNCH_CUSTOM
-             "${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${KOLVO_SOURCE_DATE_EPOCH}")
+             "${CMAKE_COMMAND} -E env --unset=SOURCE_DATE_EPOCH QT_RCC_SOURCE_DATE_OVERRIDE=1")
 if(WIN32)
   add_link_options(-Wl,--no-insert-timestamp)
 endif()
