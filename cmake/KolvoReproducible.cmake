@@ -15,32 +15,32 @@
 # - the Windows linker writes no link time into the programs' headers.
 #
 # KOLVO_SOURCE_DATE_EPOCH holds the date for the build's own commands.
+find_package(Git QUIET)
+if(GIT_FOUND)
+  execute_process(
+    COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    OUTPUT_VARIABLE commit_date
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  # A new commit configures the build anew, for its date.
+  execute_process(
+    COMMAND ${GIT_EXECUTABLE} rev-parse --path-format=absolute --git-path logs/HEAD
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    OUTPUT_VARIABLE commits
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(commits AND EXISTS "${commits}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${commits})
+  endif()
+endif()
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(KOLVO_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+elseif(commit_date)
+  set(KOLVO_SOURCE_DATE_EPOCH ${commit_date})
 else()
-  find_package(Git QUIET)
-  if(GIT_FOUND)
-    execute_process(
-      COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
-      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-      OUTPUT_VARIABLE KOLVO_SOURCE_DATE_EPOCH
-      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    # A new commit configures the build anew, for its date.
-    execute_process(
-      COMMAND ${GIT_EXECUTABLE} rev-parse --path-format=absolute --git-path logs/HEAD
-      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-      OUTPUT_VARIABLE commits
-      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    if(commits AND EXISTS "${commits}")
-      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${commits})
-    endif()
-  endif()
-  if(NOT KOLVO_SOURCE_DATE_EPOCH)
-    file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog.Debian trailer REGEX "^ -- ")
-    string(REGEX REPLACE ".*>  (.*)" "\\1" changed "${trailer}")
-    execute_process(COMMAND date -d "${changed}" +%s OUTPUT_VARIABLE KOLVO_SOURCE_DATE_EPOCH
-                    OUTPUT_STRIP_TRAILING_WHITESPACE)
-  endif()
+  file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog.Debian trailer REGEX "^ -- ")
+  string(REGEX REPLACE ".*>  (.*)" "\\1" changed "${trailer}")
+  execute_process(COMMAND date -d "${changed}" +%s OUTPUT_VARIABLE KOLVO_SOURCE_DATE_EPOCH
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
 endif()
 if(NOT KOLVO_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
   message(FATAL_ERROR "Kein Datum der Quellen (SOURCE_DATE_EPOCH): ${KOLVO_SOURCE_DATE_EPOCH}")
