@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -224,18 +225,19 @@ TEST_F(KolvoWindow, StartsReadyToOpen) {
   EXPECT_EQ(Control<QLabel>("ExpMaxFeld")->geometry().right() + 1, 280);
 
   // The focus starts on "Datei öffnen" and moves through the enabled buttons
-  // and the check box in their order, then to the table of courses and to
-  // "Hilfe".
+  // and the check box in their order, then to the table of courses, "Über"
+  // and "Hilfe".
   EXPECT_EQ(QApplication::focusWidget(), Button("OeffnenButton"));
   std::string order;
   QWidget* widget = Button("OeffnenButton");
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 7; ++i) {
     order += widget->objectName().toStdString() + " ";
     do widget = widget->nextInFocusChain();
     while (!(widget->isEnabled() && widget->focusPolicy() & Qt::TabFocus));
   }
   EXPECT_EQ(order,
-            "OeffnenButton WandelCheck BeendenButton KursTabelle HilfeButton OeffnenButton ");
+            "OeffnenButton WandelCheck BeendenButton KursTabelle UeberButton HilfeButton "
+            "OeffnenButton ");
 
   // The title, the maker and the files' names in dark red, on the window and
   // on the panels alike; the title and the maker larger, the line on the
@@ -853,6 +855,51 @@ TEST_F(KolvoWindow, F1ShowsTheGuide) {
   EXPECT_EQ(Buttons(), "1001");
 }
 
+// "Über" shows the version, the licences that the program carries (the
+// notice that the build made and that ships beside the programs) and Qt's own
+// about box; Escape closes it, and the window goes on as it was.
+TEST_F(KolvoWindow, UeberShowsTheVersionAndTheLicences) {
+  const std::string notice = ReadFile(std::string(KOLVO_BINARY_DIR) + "/Lizenzen.txt");
+  std::vector<std::string> parts = {"All rights reserved by the Kolvo-Wandler maintainers",
+                                    "Qts deutsche Übersetzung (qtbase_de.qm)",
+                                    "libgcc (die Laufzeit von GCC)"};
+#ifdef _WIN32
+  // Qt, linked statically, and what it brings along, with the LGPL's text
+  // and the way to link the programs anew.
+  parts.insert(parts.end(),
+               {"GNU LESSER GENERAL PUBLIC LICENSE", "Data Compression Library (zlib)", "PCRE2",
+                "winpthreads", "MinGW-w64-Laufzeit", "neu-linken", "apt-get source qt6-base="});
+#endif
+  bool shown = false;
+  std::string aboutQt;
+  driver.Then([&](QWidget* modal) {
+    shown = true;
+    EXPECT_EQ(modal->windowTitle().toStdString(), "Über Kolvo-Wandler");
+    const auto* name = modal->findChild<QLabel*>("Fassung");
+    ASSERT_NE(name, nullptr);
+    EXPECT_NE(name->text().toStdString().find("Version " KOLVO_VERSION), std::string::npos);
+    const auto* licences = modal->findChild<QPlainTextEdit*>("Lizenzen");
+    ASSERT_NE(licences, nullptr);
+    EXPECT_EQ(licences->toPlainText().toStdString(), notice);
+    for (const std::string& part : parts) EXPECT_NE(notice.find(part), std::string::npos) << part;
+    modal->grab().save(ShotFolder() + "/ueber.png");
+    driver.Then([&](QWidget* box) {
+      aboutQt = box->windowTitle().toStdString() + "|" +
+                qobject_cast<QMessageBox*>(box)->text().toStdString();
+      box->grab().save(ShotFolder() + "/ueber-qt.png");
+      Press(box, Qt::Key_Escape);
+    });
+    modal->findChild<QPushButton*>("UeberQtButton")->click();
+    Press(modal, Qt::Key_Escape);
+  });
+  Button("UeberButton")->click();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(aboutQt.substr(0, aboutQt.find('|')), "Über Qt");
+  EXPECT_NE(aboutQt.find(qVersion()), std::string::npos) << aboutQt;
+  EXPECT_EQ(Buttons(), "1001");
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST_F(KolvoWindow, AFailedSaveLeavesTheEarlierExport) {
   WriteFile(dir / "kurse.txt", MakeImport({.records = 20000}));
   Open(dir.path(), "kurse.txt");
@@ -962,6 +1009,7 @@ TEST_F(KolvoWindow, ScreenReadersNameEveryControl) {
            {"WandelnButton", QAccessible::Button, "Datei wandeln", "Kurse"},
            {"SichernButton", QAccessible::Button, "Datei sichern", "Exportdatei"},
            {"BeendenButton", QAccessible::Button, "Beenden", "Beendet"},
+           {"UeberButton", QAccessible::Button, "Über", "Lizenzen"},
            {"WandelCheck", QAccessible::CheckBox, "Umlaute wandeln (ASCII - ANSI)", "MacQuirma4"},
            {"ImpBar", QAccessible::ProgressBar, "Fortschritt Datei öffnen", "Kilobyte"},
            {"WandBar", QAccessible::ProgressBar, "Fortschritt Datei wandeln", "Kurse"},

@@ -37,3 +37,13 @@ check_installed_help() {
     grep -q 'Program Files/Kolvo-Wandler/Kolvo-Wandler Hilfe\.html/' ||
     fail "„Kolvo-Wandler Hilfe“ zeigt nicht auf die installierte Hilfe: $(strings -el "$3")"
 }
+
+# Checks the licence notice that a setup installed into the folder PROGRAMS
+# against the one that the build in the folder BUILD made: the same file,
+# which names Qt's licence and the way to link the programs anew.
+check_installed_notice() {
+  cmp -s "$2/Lizenzen.txt" "$1/Lizenzen.txt" ||
+    fail "Lizenzen.txt fehlt oder ist nicht die des Baus: $(ls -A "$2")"
+  grep -q "GNU LESSER GENERAL PUBLIC LICENSE" "$2/Lizenzen.txt" && grep -q "neu-linken" "$2/Lizenzen.txt" ||
+    fail "Lizenzen.txt nennt die LGPL von Qt nicht, oder nicht, wie man neu linkt"
+}

@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <climits>
 
+#include "KolvoAboutUnit.h"
 #include "KolvoDialogUnit.h"
 #include "KolvoFileUnit.h"
 #include "KolvoStartUnit.h"
@@ -170,6 +171,7 @@ TKolvoForm::TKolvoForm(QWidget* parent)
   connect(ui.SichernButton, &QPushButton::clicked, this, &TKolvoForm::SichernButtonClick);
   connect(ui.BeendenButton, &QPushButton::clicked, this, &TKolvoForm::BeendenButtonClick);
   connect(ui.HilfeButton, &QPushButton::clicked, this, &TKolvoForm::HilfeButtonClick);
+  connect(ui.UeberButton, &QPushButton::clicked, this, &TKolvoForm::UeberButtonClick);
 
   CentreOnScreen();
 }
@@ -315,6 +317,11 @@ void TKolvoForm::SichernButtonClick() {
 void TKolvoForm::BeendenButtonClick() { close(); }
 
 void TKolvoForm::HilfeButtonClick() { help_->ShowGuide(); }
+
+void TKolvoForm::UeberButtonClick() {
+  KolvoAboutDialog about(this);
+  about.exec();
+}
 
 std::string TKolvoForm::ChooseFile(KolvoFileChooser& dialog) {
   const std::string name = dialog.Choose(this);

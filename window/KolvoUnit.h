@@ -24,7 +24,8 @@
 // differs from the import; F8 and Shift+F8 go from one such hint to the next,
 // and the line under the table says the hint of the cell with the focus.
 // Ctrl+C copies the selected cells, "Hinweise kopieren" (the table's context
-// menu, Ctrl+Shift+C) every hint. F1 and "Hilfe" show the guide.
+// menu, Ctrl+Shift+C) every hint. F1 and "Hilfe" show the guide, "Über" the
+// version and the licences.
 class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceiver {
   Q_OBJECT
 
@@ -65,6 +66,7 @@ class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceive
   void SichernButtonClick();
   void BeendenButtonClick();
   void HilfeButtonClick();
+  void UeberButtonClick();
 
   // Shows `dialog`; the file chosen, once the window shows again what the
   // dialog covered, or an empty text when the user cancelled.

@@ -1,5 +1,5 @@
 ; The setup program of Kolvo-Wandler for Windows, in German. It installs both
-; programs and the help guide into the program files folder, puts
+; programs, the help guide and the licence notice into the program files folder, puts
 ; "Kolvo-Wandler" and "Kolvo-Wandler Hilfe" into the Start menu for all users
 ; and registers an uninstaller with Windows. "/S" installs and uninstalls
 ; silently, for IT staff.
@@ -17,11 +17,15 @@
 ;   1638  a newer version is installed, and stays as it is
 ;
 ;   makensis -DVERSION=1.0.0 -DPROGRAMS=<folder of the .exe files>
-;            -DSOURCE=<source folder> -DOUTFILE=<setup .exe> kolvo-wandler.nsi
+;            -DSOURCE=<source folder> -DNOTICE=<Lizenzen.txt> -DOUTFILE=<setup .exe>
+;            kolvo-wandler.nsi
 
 ; A 64-bit setup program, like the programs it installs.
 Target amd64-unicode
 SetCompressor /SOLID lzma
+; The files keep no dates of their own in the setup program, so that every
+; build of one commit gives the same setup program.
+SetDateSave off
 RequestExecutionLevel admin
 
 !include "MUI2.nsh"
@@ -210,6 +214,7 @@ Section
   !insertmacro InstallFile "${PROGRAMS}\kolvo-wandler.exe" "kolvo-wandler.exe"
   !insertmacro InstallFile "${PROGRAMS}\kolvo-wandeln.exe" "kolvo-wandeln.exe"
   !insertmacro InstallFile "${SOURCE}\window\hilfe.html" "${HELP}.html"
+  !insertmacro InstallFile "${NOTICE}" "Lizenzen.txt"
   WriteUninstaller "$INSTDIR\Deinstallieren.exe"
 
   SetShellVarContext all
@@ -267,10 +272,12 @@ Section "Uninstall"
   Delete /REBOOTOK "$INSTDIR\kolvo-wandler.exe"
   Delete /REBOOTOK "$INSTDIR\kolvo-wandeln.exe"
   Delete /REBOOTOK "$INSTDIR\${HELP}.html"
+  Delete /REBOOTOK "$INSTDIR\Lizenzen.txt"
   ; What an update left to take the place of a running program.
   Delete "$INSTDIR\kolvo-wandler.exe.neu"
   Delete "$INSTDIR\kolvo-wandeln.exe.neu"
   Delete "$INSTDIR\${HELP}.html.neu"
+  Delete "$INSTDIR\Lizenzen.txt.neu"
   ; The uninstaller that started this copy of itself ends at once.
   StrCpy $0 0
   ${Do}
