@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "KolvoTemporaryNameUnit.h"
+#include "KolvoWandlerUnit.h"
 #include "TestSupport.h"
 
 namespace {
@@ -607,14 +608,16 @@ TEST(Faults, InAFolderThatCannotBeListedTwoFilesAreTwo) {
   chmod((abgabe + "/kurse.txt").c_str(), 0644);
   chmod((abgabe + "/export.txt").c_str(), 0666);
   chmod(abgabe.c_str(), 0333);
+  // Converted in the child itself: the user "nobody" may not reach the
+  // program where the build put it.
   const std::string ergebnis = InChild(
       [&] {
-        const ProgramRun r = Wandle({abgabe + "/kurse.txt", abgabe + "/export.txt"});
-        return std::to_string(r.exitCode) + " " + r.err;
+        return MessageOf(
+            [&] { DateiWandeln(abgabe + "/kurse.txt", abgabe + "/export.txt", /*umlaute=*/true); });
       },
       /*unprivileged=*/true);
   chmod(abgabe.c_str(), 0755);
-  EXPECT_EQ(ergebnis, "0 ");
+  EXPECT_EQ(ergebnis, "");
   EXPECT_EQ(ReadFile(abgabe + "/export.txt"), ReadFile(kSampleExport));
   EXPECT_EQ(ReadFile(abgabe + "/kurse.txt"), ReadFile(kSample));
 }
