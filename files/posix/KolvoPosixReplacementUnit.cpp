@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -353,8 +354,22 @@ FileResult Replacement::Replace() {
   }
   // The export is shown as any other file.
   if (hidden_) Unhide(fd_.get());
-  if (renameat(folder_.get(), tempName_.c_str(), folder_.get(), name_.c_str()) != 0)
-    return FileResult::System(errno);
+  // The earlier export is let go first: a FUSE or network file system
+  // whose client has a file open that a rename replaces moves it aside
+  // under a name of its own before the rename, which leaves the folder
+  // without the export for a moment, and a save from another computer
+  // that falls into that moment finds nothing to move aside.
+  target_.reset();
+  for (int pauses = 0;; ++pauses) {
+    if (renameat(folder_.get(), tempName_.c_str(), folder_.get(), name_.c_str()) == 0) break;
+    // A file system that says the name is missing while the new file is
+    // still where it was met such a moment of another's; it passes.
+    const int error = errno;
+    if (error != ENOENT || pauses == kPassingPauses ||
+        !StillNamed(folder_.get(), tempName_.c_str(), fd_.get()))
+      return FileResult::System(error);
+    usleep(kPauseMicroseconds);
+  }
   KeepFromHandlers();
   tempName_.clear();
   return {};

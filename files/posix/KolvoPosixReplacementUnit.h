@@ -16,8 +16,10 @@ FileResult CreateExport(const std::string& path, std::string_view signature,
                         std::unique_ptr<OutputFile>& file);
 
 // A new file that takes the place of a target in a folder only when it is
-// complete and on disk. The folder and the existing target are held until
-// then, so that the name checked is the name replaced.
+// complete and on disk. The folder is held until then, so that the folder
+// checked is the folder written. The existing target is held, and locked,
+// until the rename: a program that holds it locked keeps the save from
+// starting, and another save of it on this computer finds it in use.
 //
 // Its bytes go to a file without a name where the file system allows it
 // (O_TMPFILE), which not even a power cut leaves behind; elsewhere (a USB
@@ -57,6 +59,10 @@ class Replacement final : public OutputFile {
   void KeepFromHandlers();
 
   static constexpr off_t kHandOver = off_t{8} << 20;
+  // How long the rename waits out another computer's save that has the
+  // export moved aside for a moment: up to 2 s, in steps of 10 ms.
+  static constexpr int kPassingPauses = 200;
+  static constexpr useconds_t kPauseMicroseconds = 10'000;
   UniqueFd fd_;           // the new file
   off_t written_ = 0;     // bytes written
   off_t handedOver_ = 0;  // bytes handed to the disk's writeback so far
