@@ -90,6 +90,12 @@ class OutputFile {
   // complete new one: from then on the save has happened. SyncFolder() makes
   // the new name itself durable; everything it needs was opened before
   // Replace(). A file written in place does nothing in them.
+  //
+  // Another program that holds the target for a moment (an indexer, a virus
+  // scanner, a save on another computer that shares the folder) is waited
+  // out, in pauses of kPassingPauseMilliseconds, for kPatienceMilliseconds
+  // at most; only one that holds it longer fails the save.
+  static constexpr int kPatienceMilliseconds = 2000, kPassingPauseMilliseconds = 10;
   virtual FileResult Sync() = 0;
   virtual FileResult Replace() = 0;
   virtual FileResult SyncFolder() = 0;

@@ -360,15 +360,15 @@ FileResult Replacement::Replace() {
   // without the export for a moment, and a save from another computer
   // that falls into that moment finds nothing to move aside.
   target_.reset();
-  for (int pauses = 0;; ++pauses) {
+  constexpr int kPause = kPassingPauseMilliseconds;
+  for (int tries = kPatienceMilliseconds / kPause;; --tries) {
     if (renameat(folder_.get(), tempName_.c_str(), folder_.get(), name_.c_str()) == 0) break;
     // A file system that says the name is missing while the new file is
     // still where it was met such a moment of another's; it passes.
     const int error = errno;
-    if (error != ENOENT || pauses == kPassingPauses ||
-        !StillNamed(folder_.get(), tempName_.c_str(), fd_.get()))
+    if (error != ENOENT || tries == 0 || !StillNamed(folder_.get(), tempName_.c_str(), fd_.get()))
       return FileResult::System(error);
-    usleep(kPauseMicroseconds);
+    usleep(kPause * 1000);
   }
   KeepFromHandlers();
   tempName_.clear();

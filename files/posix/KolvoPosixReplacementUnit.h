@@ -59,10 +59,6 @@ class Replacement final : public OutputFile {
   void KeepFromHandlers();
 
   static constexpr off_t kHandOver = off_t{8} << 20;
-  // How long the rename waits out another computer's save that has the
-  // export moved aside for a moment: up to 2 s, in steps of 10 ms.
-  static constexpr int kPassingPauses = 200;
-  static constexpr useconds_t kPauseMicroseconds = 10'000;
   UniqueFd fd_;           // the new file
   off_t written_ = 0;     // bytes written
   off_t handedOver_ = 0;  // bytes handed to the disk's writeback so far

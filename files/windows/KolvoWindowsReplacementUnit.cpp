@@ -72,20 +72,17 @@ void TakePermissions(HANDLE file, HANDLE earlier) {
   LocalFree(descriptor);
 }
 
-// How long a save waits out another program that has the export open for a
-// moment (a search indexer, a virus scanner, a backup), and how long it
-// pauses before it tries again.
-constexpr int kPatienceMilliseconds = 2000, kPauseMilliseconds = 10;
-
 // Calls `attempt` until it succeeds, or fails for a reason that `passing` (of
-// the system's code) does not take for another program's passing open, or
-// until the patience is spent. What the last attempt gave.
+// the system's code) does not take for another program's passing open (a
+// search indexer, a virus scanner, a backup), or until the patience of
+// OutputFile (KolvoFileUnit.h) is spent. What the last attempt gave.
 template <typename Attempt, typename Passing>
 bool WaitOut(Attempt attempt, Passing passing) {
-  for (int tries = kPatienceMilliseconds / kPauseMilliseconds;; --tries) {
+  constexpr int kPause = OutputFile::kPassingPauseMilliseconds;
+  for (int tries = OutputFile::kPatienceMilliseconds / kPause;; --tries) {
     if (attempt()) return true;
     if (tries == 0 || !passing(GetLastError())) return false;
-    Sleep(kPauseMilliseconds);
+    Sleep(kPause);
   }
 }
 
