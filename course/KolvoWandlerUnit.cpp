@@ -27,9 +27,11 @@ void PruefeExportDatei(const std::string& importDatei, const std::string& export
   const GivenFile import = standardIn ? GivenFile(GivenFile::Stream::kStandardInput) : importDatei;
   const GivenFile export_ =
       standardOut ? GivenFile(GivenFile::Stream::kStandardOutput) : exportDatei;
-  if (!files.SameFile(import, export_)) return;
+  const Sameness sameness = files.SameFile(import, export_);
+  if (sameness == Sameness::kTwoFiles) return;
   // The message says which of the two a shell handed over.
-  const Cause cause = standardIn && standardOut ? Cause::kStandardStreamsSame
+  const Cause cause = sameness == Sameness::kCannotTell   ? Cause::kCannotTellSame
+                      : standardIn && standardOut ? Cause::kStandardStreamsSame
                       : standardIn              ? Cause::kStandardInputIsExport
                       : standardOut             ? Cause::kStandardOutputIsImport
                                                 : Cause::kSameFile;

@@ -10,7 +10,7 @@
 // Refuses, with EFCreateError, an export name that leads to the import file
 // itself (the same name, a link, another name of the file), or a standard
 // stream that is the other's file: saving would destroy the file the courses
-// came from. Asks `files`, where a test may stand in for the system's.
+// came from. Where the system cannot tell, it refuses too (kCannotTellSame). Asks `files`, where a test may stand in for the system's.
 void PruefeExportDatei(const std::string& importDatei, const std::string& exportDatei,
                        FileSystem& files = SystemFiles());
 

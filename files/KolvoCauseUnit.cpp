@@ -102,6 +102,9 @@ constexpr Words kWords[] = {
      "An dieser Stelle ist ein anderes Dateisystem eingehängt; keine Datei kann an ihre Stelle "
      "treten"},
     {Cause::kReadOnlyFile, "Die Datei ist schreibgeschützt"},
+    {Cause::kCannotTellSame,
+     "Ob die Exportdatei die Importdatei selbst wäre, lässt sich hier nicht feststellen; bitte "
+     "einen anderen Namen oder Ordner wählen"},
 };
 
 // The words of a cause that lies in the file's name, where the name holds the

@@ -69,7 +69,8 @@ enum class Cause : int {
   kForbiddenCharacter,  // the file system takes other names, not this one, for a character in it
   kMountPoint,          // another file system is mounted on the name, which no file replaces
   kReadOnlyFile,  // a file marked read-only by its owner, which a save neither writes nor replaces
-  kEnd,           // no cause: one past the last, for the table of their words
+  kCannotTellSame,  // the system cannot tell whether the export would be the import
+  kEnd,             // no cause: one past the last, for the table of their words
 };
 
 // How long a read that must not hang waits for a pipe's writer to send more.

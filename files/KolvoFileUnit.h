@@ -104,16 +104,21 @@ class OutputFile {
   virtual void Discard() = 0;
 };
 
-// A file that the program was given: by its name, or as the process's
-// standard input or output, which a shell may have opened on a file
-// (`< kurse.txt`, `>> kurse.txt`).
+// A file that the program was given: by its name, or as one of the process's
+// standard streams, which a shell may have opened on a file (`< kurse.txt`,
+// `>> kurse.txt`, `2>> kurse.txt`).
 struct GivenFile {
-  enum class Stream { kNone, kStandardInput, kStandardOutput };
+  enum class Stream { kNone, kStandardInput, kStandardOutput, kStandardError };
   GivenFile(std::string path) : name(std::move(path)) {}  // a name is a given file
   GivenFile(Stream standard) : stream(standard) {}
   std::string name;  // where `stream` is kNone
   Stream stream = Stream::kNone;
 };
+
+// Whether two given files are one. Two files must be established; where the
+// system cannot answer, or answers only from what it remembers, it cannot be
+// told, and a save treats that as one file.
+enum class Sameness { kTwoFiles, kOneFile, kCannotTell };
 
 class FileSystem {
  public:
@@ -166,12 +171,14 @@ class FileSystem {
 
   // Whether the two lead to one and the same existing file: the same path, a
   // link, another name of it, another spelling of it on a file system that
-  // ignores case, a standard stream that a shell opened on it. Asked of the
-  // file system afresh, never of what it remembers: where two names have
-  // numbers of their own yet may be one file (a USB stick through FUSE), by
-  // what it tells of them now and by their bytes. False when either is no
-  // existing file (a standard stream that is a pipe or a terminal).
-  virtual bool SameFile(const GivenFile& first, const GivenFile& second) = 0;
+  // ignores case, the same file through two mounts of one network share, a
+  // standard stream that a shell opened on it. Asked of the file system
+  // afresh, never of what it remembers; where it keeps no numbers of its own
+  // (a USB stick or a share through FUSE), the folder's listing decides, and
+  // bytes, numbers and times may show one file, never two. kTwoFiles where
+  // either is no existing file (a standard stream that is a pipe or a
+  // terminal); kCannotTell where the system does not answer.
+  virtual Sameness SameFile(const GivenFile& first, const GivenFile& second) = 0;
 
   // Whether the name leads to an existing folder, which is no file to open
   // or to save (a folder dropped on the window).

@@ -46,10 +46,11 @@ TEST(CauseText, EveryCodeOfAFileCallIsGerman) {
 TEST(SameFile, TwoSpellingsOnAFileSystemThatTellsCasesApartAreTwoFiles) {
   TempDir dir;
   WriteFile(dir / "Kurse.txt", "a");
-  EXPECT_FALSE(SystemFiles().SameFile(dir / "Kurse.txt", dir / "KURSE.TXT"));  // no such file
+  EXPECT_EQ(SystemFiles().SameFile(dir / "Kurse.txt", dir / "KURSE.TXT"),
+            Sameness::kTwoFiles);  // no such file
   WriteFile(dir / "KURSE.TXT", "b");
-  EXPECT_FALSE(SystemFiles().SameFile(dir / "Kurse.txt", dir / "KURSE.TXT"));
-  EXPECT_TRUE(SystemFiles().SameFile(dir / "Kurse.txt", dir / "./Kurse.txt"));
+  EXPECT_EQ(SystemFiles().SameFile(dir / "Kurse.txt", dir / "KURSE.TXT"), Sameness::kTwoFiles);
+  EXPECT_EQ(SystemFiles().SameFile(dir / "Kurse.txt", dir / "./Kurse.txt"), Sameness::kOneFile);
 }
 
 TEST(TBuffer, ANameTooLongIsRefused) {

@@ -131,7 +131,10 @@ FileResult MemoryFiles::OpenStandardOutput(std::unique_ptr<OutputFile>&) {
 }
 
 // Standard streams here are no files.
-bool MemoryFiles::SameFile(const GivenFile& first, const GivenFile& second) {
+Sameness MemoryFiles::SameFile(const GivenFile& first, const GivenFile& second) {
+  if (cannotTell) return Sameness::kCannotTell;
   return first.stream == GivenFile::Stream::kNone && second.stream == GivenFile::Stream::kNone &&
-         first.name == second.name && files.count(first.name) != 0;
+                 first.name == second.name && files.count(first.name) != 0
+             ? Sameness::kOneFile
+             : Sameness::kTwoFiles;
 }

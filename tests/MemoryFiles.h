@@ -22,6 +22,9 @@ class MemoryFiles : public FileSystem {
   // Standard input as a pipe holds it: no length known before its end, and
   // no way back. Without it, standard input cannot be opened.
   std::optional<std::string> standardInput;
+  // Whether two names are one file cannot be told, as on a system that does
+  // not answer.
+  bool cannotTell = false;
 
   FileResult OpenForReading(const std::string& path, Waiting waiting,
                             std::unique_ptr<InputFile>& file) override;
@@ -29,7 +32,7 @@ class MemoryFiles : public FileSystem {
                                std::unique_ptr<OutputFile>& file) override;
   FileResult OpenStandardInput(std::unique_ptr<InputFile>& file) override;
   FileResult OpenStandardOutput(std::unique_ptr<OutputFile>& file) override;
-  bool SameFile(const GivenFile& first, const GivenFile& second) override;
+  Sameness SameFile(const GivenFile& first, const GivenFile& second) override;
   // Files in memory have no folders.
   bool IsFolder(const std::string&) override { return false; }
 

@@ -45,7 +45,7 @@ class PosixFileSystem final : public FileSystem {
     return {};
   }
 
-  bool SameFile(const GivenFile& first, const GivenFile& second) override {
+  Sameness SameFile(const GivenFile& first, const GivenFile& second) override {
     return SameGivenFile(first, second);
   }
 

@@ -174,6 +174,8 @@ bool Locate(const GivenFile& given, std::string& path, Facts& facts) {
       return OpenFile(STDIN_FILENO, path, facts);
     case GivenFile::Stream::kStandardOutput:
       return OpenFile(STDOUT_FILENO, path, facts);
+    case GivenFile::Stream::kStandardError:
+      return OpenFile(STDERR_FILENO, path, facts);
     case GivenFile::Stream::kNone:
       break;
   }
@@ -245,14 +247,14 @@ int Resolve(const std::string& path, UniqueFd& folder, std::string& name) {
   return EISDIR;
 }
 
-bool SameGivenFile(const GivenFile& first, const GivenFile& second) {
+Sameness SameGivenFile(const GivenFile& first, const GivenFile& second) {
   std::string a, b;
   Facts factsA, factsB;
-  if (!Locate(first, a, factsA) || !Locate(second, b, factsB)) return false;
-  if (factsA.device != factsB.device) return false;
-  if (factsA.inode == factsB.inode) return true;
+  if (!Locate(first, a, factsA) || !Locate(second, b, factsB)) return Sameness::kTwoFiles;
+  if (factsA.device != factsB.device) return Sameness::kTwoFiles;
+  if (factsA.inode == factsB.inode) return Sameness::kOneFile;
   // A stream's file without a name is told apart by its number alone.
-  return !a.empty() && !b.empty() && SameEntry(a, b);
+  return !a.empty() && !b.empty() && SameEntry(a, b) ? Sameness::kOneFile : Sameness::kTwoFiles;
 }
 
 int OwnSocket(const std::string& path) {

@@ -38,7 +38,7 @@ std::string Real(const std::string& path);
 // name's file when nothing sets the two apart, neither what the system tells
 // of them now nor their bytes. Where a folder cannot be listed, that is asked
 // alike. A standard stream is the file that it has open.
-bool SameGivenFile(const GivenFile& first, const GivenFile& second);
+Sameness SameGivenFile(const GivenFile& first, const GivenFile& second);
 
 // A duplicate of this process's own descriptor that `path` names
 // (/dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N) when it

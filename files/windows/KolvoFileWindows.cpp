@@ -47,8 +47,10 @@ bool IdentityOf(HANDLE file, Identity& identity) {
 // False where it is no file on a disk.
 bool Identify(const GivenFile& given, Identity& identity) {
   if (given.stream != GivenFile::Stream::kNone) {
-    const HANDLE standard = GetStdHandle(
-        given.stream == GivenFile::Stream::kStandardInput ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE);
+    const HANDLE standard =
+        GetStdHandle(given.stream == GivenFile::Stream::kStandardInput    ? STD_INPUT_HANDLE
+                     : given.stream == GivenFile::Stream::kStandardOutput ? STD_OUTPUT_HANDLE
+                                                                          : STD_ERROR_HANDLE);
     return standard != nullptr && standard != INVALID_HANDLE_VALUE &&
            GetFileType(standard) == FILE_TYPE_DISK && IdentityOf(standard, identity);
   }
@@ -120,9 +122,10 @@ class WindowsFileSystem final : public FileSystem {
 
   // By identity: another case, a short 8.3 name, a hard link, a subst drive
   // or a mapped path all lead to the same volume and number.
-  bool SameFile(const GivenFile& first, const GivenFile& second) override {
+  Sameness SameFile(const GivenFile& first, const GivenFile& second) override {
     Identity a, b;
-    return Identify(first, a) && Identify(second, b) && Same(a, b);
+    return Identify(first, a) && Identify(second, b) && Same(a, b) ? Sameness::kOneFile
+                                                                   : Sameness::kTwoFiles;
   }
 
   bool IsFolder(const std::string& path) override {
