@@ -30,11 +30,11 @@ void PruefeExportDatei(const std::string& importDatei, const std::string& export
   const Sameness sameness = files.SameFile(import, export_);
   if (sameness == Sameness::kTwoFiles) return;
   // The message says which of the two a shell handed over.
-  const Cause cause = sameness == Sameness::kCannotTell   ? Cause::kCannotTellSame
-                      : standardIn && standardOut ? Cause::kStandardStreamsSame
-                      : standardIn              ? Cause::kStandardInputIsExport
-                      : standardOut             ? Cause::kStandardOutputIsImport
-                                                : Cause::kSameFile;
+  const Cause cause = sameness == Sameness::kCannotTell ? Cause::kCannotTellSame
+                      : standardIn && standardOut       ? Cause::kStandardStreamsSame
+                      : standardIn                      ? Cause::kStandardInputIsExport
+                      : standardOut                     ? Cause::kStandardOutputIsImport
+                                                        : Cause::kSameFile;
   throw EFCreateError(exportDatei, cause);
 }
 

@@ -69,7 +69,9 @@ FileResult OpenImport(const std::string& path, FileSystem::Waiting waiting,
   struct stat named;
   const bool wait = waiting == FileSystem::Waiting::kAsLongAsItTakes &&
                     stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (wait ? 0 : O_NONBLOCK)));
+  // Read as the folder lists it: another spelling may show the file as it was.
+  const std::string listed = wait ? path : ListedPath(path);
+  UniqueFd fd(open(listed.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (wait ? 0 : O_NONBLOCK)));
   if (!fd && errno == ENXIO) fd.reset(OwnSocket(path));
   if (!fd) return FileResult::System(errno);
   struct stat info;

@@ -1,21 +1,22 @@
 #include "KolvoPosixPathUnit.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <sys/random.h>
 #include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <deque>
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "KolvoPosixSpellingUnit.h"
+#include "KolvoTemporaryNameUnit.h"
 
 namespace {
 
@@ -52,135 +53,125 @@ std::pair<std::string, std::string> Split(const std::string& path) {
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// What the system tells of a file now: asked of the file system itself,
-// not of what the kernel remembers of it. A FUSE driver's answers are kept
-// for a moment, so a name looked up a moment ago may still show a file as it
-// was before it was written.
+// What the system tells of a file now: asked of the file system itself, not
+// of what the kernel remembers of it (a FUSE driver's answers are kept for a
+// moment), where the system allows that.
 struct Facts {
   dev_t device;
   ino_t inode;
-  struct statx facts;
+  mode_t mode;
 };
 
-bool FreshFacts(int at, const char* path, int flags, Facts& facts) {
-  if (statx(at, path, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &facts.facts) != 0)
-    return false;
-  facts.device = makedev(facts.facts.stx_dev_major, facts.facts.stx_dev_minor);
-  facts.inode = facts.facts.stx_ino;
-  return true;
-}
-
-// Whether nothing that the system tells of two files sets them apart.
-bool Indistinguishable(const struct statx& a, const struct statx& b) {
-  return a.stx_mode == b.stx_mode && a.stx_nlink == b.stx_nlink && a.stx_size == b.stx_size &&
-         a.stx_mtime.tv_sec == b.stx_mtime.tv_sec && a.stx_mtime.tv_nsec == b.stx_mtime.tv_nsec &&
-         a.stx_ctime.tv_sec == b.stx_ctime.tv_sec && a.stx_ctime.tv_nsec == b.stx_ctime.tv_nsec;
-}
-
-// Whether two files of `size` bytes hold the same bytes; true where either
-// cannot be read, since then nothing sets them apart.
-bool SameBytes(const std::string& first, const std::string& second, std::uint64_t size) {
-  const UniqueFd a(open(first.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  const UniqueFd b(open(second.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!a || !b) return true;
-  constexpr std::size_t kPiece = 1 << 16;
-  const std::unique_ptr<char[]> bufferA(new char[kPiece]), bufferB(new char[kPiece]);
-  for (std::uint64_t at = 0; at < size;) {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, size - at));
-    const ssize_t gotA = pread(a.get(), bufferA.get(), want, static_cast<off_t>(at));
-    const ssize_t gotB = pread(b.get(), bufferB.get(), want, static_cast<off_t>(at));
-    if (gotA < 0 || gotB < 0) return true;
-    if (gotA != gotB || std::memcmp(bufferA.get(), bufferB.get(), static_cast<std::size_t>(gotA)))
-      return false;
-    if (gotA == 0) break;
-    at += static_cast<std::uint64_t>(gotA);
+// 0, or the error that keeps the facts of `path` from being known. Where a
+// filter refuses statx (an older container's), stat answers instead.
+int AskFacts(int at, const char* path, int flags, Facts& facts) {
+  struct statx fresh;
+  if (statx(at, path, flags | AT_STATX_FORCE_SYNC, STATX_TYPE | STATX_INO, &fresh) == 0) {
+    facts = {makedev(fresh.stx_dev_major, fresh.stx_dev_minor), fresh.stx_ino, fresh.stx_mode};
+    return 0;
   }
-  return true;
+  if (errno != ENOSYS && errno != EPERM && errno != EINVAL && errno != EOPNOTSUPP) return errno;
+  struct stat known;
+  if (fstatat(at, path, &known, flags) != 0) return errno ? errno : EIO;
+  facts = {known.st_dev, known.st_ino, known.st_mode};
+  return 0;
 }
 
-// The names a folder lists, sorted; nothing when it cannot be listed.
-std::optional<std::vector<std::string>> Listing(const std::string& folder) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
-  if (!listing) return std::nullopt;
-  std::vector<std::string> names;
-  while (const dirent* entry = readdir(listing.get())) names.emplace_back(entry->d_name);
-  std::sort(names.begin(), names.end());
-  return names;
+// Whether a given file was found, is none, or could not be asked.
+enum class Found { kFile, kNoFile, kUnknown };
+
+// A given file as found: its real path, empty for a stream's file that no
+// name leads to any more; a path by which its file system can be asked; and
+// what the system tells of it. The path is known even where the facts are not.
+struct Located {
+  std::string path;
+  std::string reach;
+  Facts facts;
+};
+
+Found ErrorFound(int error) {
+  return error == ENOENT || error == ENOTDIR ? Found::kNoFile : Found::kUnknown;
 }
 
-// Whether the folder lists `name` spelt exactly so; nothing when the folder
-// cannot be listed.
-std::optional<bool> Listed(const std::string& folder, const std::string& name) {
-  const auto names = Listing(folder);
-  if (!names) return std::nullopt;
-  return std::binary_search(names->begin(), names->end(), name);
-}
-
-// Whether two real paths of existing files, without links or "..", lead to
-// one file. A file system that ignores case (a USB stick's FAT or exFAT)
-// opens a file by any spelling that it folds to the same, by rules of its
-// own (exFAT's up-case table on the stick, FAT's code page), and a FUSE
-// driver gives each spelling an inode number of its own. What it folds is
-// asked of the file system, not decided here: a folder lists each of its
-// files under one spelling only, so two names that it lists are two files.
-// Otherwise the two are one only when they stand in one folder and nothing
-// sets them apart: neither what the system tells of them now, nor their
-// bytes (a folder's: the names it lists). Another file of the same size and
-// time is another file.
-bool SameEntry(const std::string& first, const std::string& second) {
-  if (first == second) return true;
-  Facts a, b;
-  if (!FreshFacts(AT_FDCWD, first.c_str(), 0, a) || !FreshFacts(AT_FDCWD, second.c_str(), 0, b))
-    return false;
-  if (a.device != b.device) return false;
-  if (a.inode == b.inode) return true;
-  if (first == "/" || second == "/") return false;
-  const auto [folderA, nameA] = Split(first);
-  const auto [folderB, nameB] = Split(second);
-  // Two names as their folders list them are two entries, unless they are
-  // the same name in folders that may be one under two spellings.
-  if (Listed(folderA, nameA) == true && Listed(folderB, nameB) == true && nameA != nameB)
-    return false;
-  if (!SameEntry(folderA, folderB) || !Indistinguishable(a.facts, b.facts)) return false;
-  if (S_ISDIR(a.facts.stx_mode)) return Listing(first) == Listing(second);
-  return SameBytes(first, second, a.facts.stx_size);
-}
-
-// The real path of the file that the process's descriptor `fd` has open, as
-// the system names it, and what the system tells of it; false where it is no
-// ordinary file. The path is empty where the file has no name that leads to
-// it any more.
-bool OpenFile(int fd, std::string& path, Facts& facts) {
-  if (!FreshFacts(fd, "", AT_EMPTY_PATH, facts) || !S_ISREG(facts.facts.stx_mode)) return false;
+// The file that the process's descriptor `fd` has open; no file where it is
+// closed or no ordinary file (a pipe, a terminal).
+Found OpenFile(int fd, Located& located) {
+  if (const int error = AskFacts(fd, "", AT_EMPTY_PATH, located.facts))
+    return error == EBADF ? Found::kNoFile : Found::kUnknown;
+  if (!S_ISREG(located.facts.mode)) return Found::kNoFile;
+  located.reach = "/proc/self/fd/" + std::to_string(fd);
   char link[PATH_MAX];
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t length = readlink(self.c_str(), link, sizeof link - 1);
-  path.clear();
+  const ssize_t length = readlink(located.reach.c_str(), link, sizeof link - 1);
   Facts named;
   if (length > 0 && link[0] == '/') {
-    path.assign(link, static_cast<std::size_t>(length));
-    if (!FreshFacts(AT_FDCWD, path.c_str(), 0, named) || named.device != facts.device ||
-        named.inode != facts.inode)
-      path.clear();
+    located.path.assign(link, static_cast<std::size_t>(length));
+    if (AskFacts(AT_FDCWD, located.path.c_str(), 0, named) != 0 ||
+        named.device != located.facts.device || named.inode != located.facts.inode)
+      located.path.clear();
   }
-  return true;
+  return Found::kFile;
 }
 
-// Where a given file is: its real path and what the system tells of it;
-// false where it is no existing file, or a standard stream that is none.
-bool Locate(const GivenFile& given, std::string& path, Facts& facts) {
+Found Locate(const GivenFile& given, Located& located) {
   switch (given.stream) {
     case GivenFile::Stream::kStandardInput:
-      return OpenFile(STDIN_FILENO, path, facts);
+      return OpenFile(STDIN_FILENO, located);
     case GivenFile::Stream::kStandardOutput:
-      return OpenFile(STDOUT_FILENO, path, facts);
+      return OpenFile(STDOUT_FILENO, located);
     case GivenFile::Stream::kStandardError:
-      return OpenFile(STDERR_FILENO, path, facts);
+      return OpenFile(STDERR_FILENO, located);
     case GivenFile::Stream::kNone:
       break;
   }
-  path = Real(given.name);
-  return !path.empty() && FreshFacts(AT_FDCWD, path.c_str(), 0, facts);
+  char real[PATH_MAX];
+  if (realpath(given.name.c_str(), real) == nullptr) return ErrorFound(errno);
+  located.path = located.reach = real;
+  if (const int error = AskFacts(AT_FDCWD, real, 0, located.facts)) return ErrorFound(error);
+  return Found::kFile;
+}
+
+// Whether two folders are one, seen through two paths (two mounts of one
+// share, two spellings of a folder on a USB stick): a file made in `second`
+// for a moment is looked up by its name in `first`. A name that never
+// existed before is asked of the file system itself; nothing can remember
+// it. A folder in which no file may be made holds no export to fear.
+Sameness SameFolder(const std::string& first, const std::string& second,
+                    const std::string& target) {
+  const std::string name = NewTemporaryName(target);
+  const std::string probe = second + "/" + name;
+  UniqueFd made(open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!made) {
+    return errno == EROFS || errno == EACCES || errno == EPERM ? Sameness::kTwoFiles
+                                                               : Sameness::kCannotTell;
+  }
+  made.reset();  // a share's client removes no file that is open
+  Facts seen;
+  const int error = AskFacts(AT_FDCWD, (first + "/" + name).c_str(), AT_SYMLINK_NOFOLLOW, seen);
+  unlink(probe.c_str());
+  return error == 0        ? Sameness::kOneFile
+         : error == ENOENT ? Sameness::kTwoFiles
+                           : Sameness::kCannotTell;
+}
+
+// Whether two real paths on file systems that number names, not files (a
+// USB stick or a share through FUSE), are one entry of one folder. Such a
+// file system may give each spelling of a name a number and a cache of its
+// own, so neither numbers nor bytes can tell two files apart: the folder's
+// listing names each file once, and each name is taken as the entry it
+// lists.
+Sameness SameListedEntry(const std::string& first, const std::string& second) {
+  if (first == "/" || second == "/") return Sameness::kCannotTell;
+  const auto [folderA, nameA] = Split(first);
+  const auto [folderB, nameB] = Split(second);
+  if (folderA != folderB) {
+    if (const Sameness folders = SameFolder(folderA, folderB, nameB); folders != Sameness::kOneFile)
+      return folders;
+  }
+  if (nameA == nameB) return Sameness::kOneFile;
+  const std::optional<std::string> listedA = ListedSpelling(folderA, nameA);
+  const std::optional<std::string> listedB = ListedSpelling(folderA, nameB);
+  if (!listedA || !listedB) return Sameness::kCannotTell;
+  return *listedA == *listedB ? Sameness::kOneFile : Sameness::kTwoFiles;
 }
 
 }  // namespace
@@ -247,14 +238,37 @@ int Resolve(const std::string& path, UniqueFd& folder, std::string& name) {
   return EISDIR;
 }
 
+std::string ListedPath(const std::string& path) {
+  const std::string real = Real(path);
+  if (real.empty() || KeepsOwnNumbers(real) != false) return path;
+  std::string listed;
+  for (const std::string& name : Components(real)) {
+    const std::string folder = listed.empty() ? "/" : listed;
+    const std::optional<std::string> spelt =
+        KeepsOwnNumbers(folder) == true ? name : ListedSpelling(folder, name);
+    if (!spelt) return path;
+    listed += "/" + *spelt;
+  }
+  return listed;
+}
+
 Sameness SameGivenFile(const GivenFile& first, const GivenFile& second) {
-  std::string a, b;
-  Facts factsA, factsB;
-  if (!Locate(first, a, factsA) || !Locate(second, b, factsB)) return Sameness::kTwoFiles;
-  if (factsA.device != factsB.device) return Sameness::kTwoFiles;
-  if (factsA.inode == factsB.inode) return Sameness::kOneFile;
-  // A stream's file without a name is told apart by its number alone.
-  return !a.empty() && !b.empty() && SameEntry(a, b) ? Sameness::kOneFile : Sameness::kTwoFiles;
+  Located a, b;
+  const Found foundA = Locate(first, a), foundB = Locate(second, b);
+  if (foundA == Found::kNoFile || foundB == Found::kNoFile) return Sameness::kTwoFiles;
+  if (!a.path.empty() && a.path == b.path) return Sameness::kOneFile;
+  if (foundA == Found::kUnknown || foundB == Found::kUnknown) return Sameness::kCannotTell;
+  if (a.facts.device == b.facts.device && a.facts.inode == b.facts.inode) return Sameness::kOneFile;
+  const std::optional<bool> ownA = KeepsOwnNumbers(a.reach), ownB = KeepsOwnNumbers(b.reach);
+  if (ownA == true && ownB == true) return Sameness::kTwoFiles;
+  if (!ownA || !ownB || a.path.empty() || b.path.empty()) return Sameness::kCannotTell;
+  return SameListedEntry(a.path, b.path);
+}
+
+std::string NewTemporaryName(const std::string& target) {
+  std::uint64_t random = 0;
+  if (getrandom(&random, sizeof random, 0) != sizeof random) random ^= getpid();
+  return TemporaryName(target, random);
 }
 
 int OwnSocket(const std::string& path) {

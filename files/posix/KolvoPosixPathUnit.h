@@ -28,17 +28,24 @@ int MayUse(int folder, const struct stat& entry);
 // empty when it does not exist.
 std::string Real(const std::string& path);
 
+// The path of an existing file through the spellings its folders list,
+// where its file system numbers names, not files (a USB stick through FUSE):
+// there each spelling has a cache of its own, and one that was not listed
+// may still hold the file as it was before it was written. `path` itself
+// elsewhere, and where a folder cannot be listed.
+std::string ListedPath(const std::string& path);
+
 // FileSystem::SameFile (KolvoFileUnit.h): whether two given files are one
-// existing file. The same inode; or, on a file system that ignores case (a
-// USB stick's FAT or exFAT, whose FUSE drivers give each spelling an inode
-// number of its own), two spellings of one entry. The file system says which
-// spellings it takes for one: a folder lists each file under one spelling
-// only, so two names it lists are two files, and a name it does not list
-// spelt so is another spelling of one of its entries, taken for the other
-// name's file when nothing sets the two apart, neither what the system tells
-// of them now nor their bytes. Where a folder cannot be listed, that is asked
-// alike. A standard stream is the file that it has open.
+// existing file. The same device and number, or the same real path, is one
+// file. On local disks, whose file systems number their files, other numbers
+// are two files; elsewhere (FUSE, network shares) the folders and their
+// listings decide (SameListedEntry). A standard stream is the file that it
+// has open.
 Sameness SameGivenFile(const GivenFile& first, const GivenFile& second);
+
+// A temporary name beside `target`, drawn from the system's randomness
+// (TemporaryName()).
+std::string NewTemporaryName(const std::string& target);
 
 // A duplicate of this process's own descriptor that `path` names
 // (/dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N) when it

@@ -116,13 +116,6 @@ void RemoveLeftovers(int folder, const std::string& target, std::string_view sig
   closedir(listing);
 }
 
-// A temporary name beside `target`, drawn from the system's randomness.
-std::string NewTemporaryName(const std::string& target) {
-  std::uint64_t random = 0;
-  if (getrandom(&random, sizeof random, 0) != sizeof random) random ^= getpid();
-  return TemporaryName(target, random);
-}
-
 // Whether the folder takes a new file of a plain name: where a name of the
 // user's was refused, the file system then refuses that name for its
 // characters, whatever its code for it says (the FUSE drivers of USB sticks
