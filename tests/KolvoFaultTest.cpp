@@ -426,6 +426,12 @@ TEST(Faults, OnAUsbStickAnExportThatTheStickTakesForTheImportIsRefused) {
   EXPECT_EQ(protokoll, soll);
 }
 
+// The import with other courses in as many bytes.
+std::string GleichGross(std::string import) {
+  std::replace(import.begin(), import.end(), 'e', 'a');
+  return import;
+}
+
 // A USB stick's FUSE driver keeps what it told of a name for a moment, and
 // gives each spelling of a name a number of its own: whether two names are
 // one file is asked afresh, and decided by the file and its bytes. The import
@@ -486,6 +492,20 @@ TEST(Faults, OnAUsbStickTheSameFileIsAskedAfresh) {
              std::filesystem::last_write_time(stick / "KURSE.TXT") + std::chrono::seconds(1));
        },
        false},
+      {"exfat", "nach einer Abweisung gleich groß neu geschrieben", "kurse.txt", "Kurse.txt",
+       [&](const UsbStick& stick) {
+         Wandle({stick / "kurse.txt", stick / "Kurse.txt"});
+         WriteFile(stick / "kurse.txt", GleichGross(beispiel));
+       },
+       true},
+      {"exfat", "gleiche Kopie", "a.txt", "C.TXT",
+       [&](const UsbStick& stick) { WriteFile(stick / "c.txt", beispiel); }, false},
+      {"exfat", "gleiche Kopie im anderen Ordner", "d1/k.txt", "D2/K.TXT",
+       [&](const UsbStick& stick) {
+         std::filesystem::create_directory(stick / "d2");
+         WriteFile(stick / "d2/k.txt", beispiel);
+       },
+       false},
   };
   const std::string protokoll = InOwnMountNamespace([&] {
     std::string p;
@@ -499,8 +519,8 @@ TEST(Faults, OnAUsbStickTheSameFileIsAskedAfresh) {
           p += "nicht eingehängt\n";
           continue;
         }
-        if (fall.import.find('/') != std::string::npos)
-          std::filesystem::create_directory(stick / "x");
+        if (const std::size_t slash = fall.import.find('/'); slash != std::string::npos)
+          std::filesystem::create_directory(stick / fall.import.substr(0, slash));
         WriteFile(stick / fall.import, beispiel);
         fall.vorher(stick);
         const std::string import = ReadFile(stick / fall.import);
@@ -524,6 +544,36 @@ TEST(Faults, OnAUsbStickTheSameFileIsAskedAfresh) {
     }
   }
   EXPECT_EQ(protokoll, soll);
+}
+
+// An import given in a spelling that its folder does not list is read as the
+// folder lists it: the other spelling may still show the file as it was
+// before the timetable program wrote it anew at the same size.
+TEST(Faults, OnAUsbStickTheImportIsReadAsItsFolderListsIt) {
+  if (geteuid() != 0 || !Have("mount.exfat-fuse") || !Have("mkfs.exfat"))
+    GTEST_SKIP() << "braucht root und exfat-fuse";
+  TempDir dir;
+  const std::string neu = GleichGross(ReadFile(kSample));
+  WriteFile(dir / "neu.txt", neu);
+  ASSERT_EQ(Wandle({dir / "neu.txt", dir / "erwartet.txt"}).exitCode, 0);
+  const std::string erwartet = ReadFile(dir / "erwartet.txt");
+  ASSERT_NE(erwartet, ReadFile(kSampleExport));
+  const std::string protokoll = InOwnMountNamespace([&] {
+    std::string p;
+    for (int mal = 0; mal < 3; ++mal) {
+      const UsbStick stick(dir, "exfat", "stick" + std::to_string(mal));
+      if (!stick.Mounted()) return std::string("nicht eingehängt");
+      WriteFile(stick / "kurse.txt", ReadFile(kSample));
+      ReadFile(stick / "KURSE.TXT");  // the other spelling read, as a viewer does
+      WriteFile(stick / "kurse.txt", neu);
+      const std::string export_ = dir / ("export" + std::to_string(mal) + ".txt");
+      const ProgramRun r = Wandle({stick / "KURSE.TXT", export_});
+      p += std::to_string(r.exitCode) + r.err +
+           (ReadFile(export_) == erwartet ? " neue Kurse\n" : " alte Kurse\n");
+    }
+    return p;
+  });
+  EXPECT_EQ(protokoll, "0 neue Kurse\n0 neue Kurse\n0 neue Kurse\n");
 }
 
 // A USB stick's file system allows some characters in no name; whatever its
