@@ -4,8 +4,10 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "KolvoBytesUnit.h"
 #include "KolvoConsoleUnit.h"
 #include "KolvoErrorUnit.h"
 #include "KolvoFileUnit.h"
@@ -93,7 +95,7 @@ int Convert(const std::string& importDatei, const std::string& exportDatei, bool
   if (exportDatei == kStandardName) return 0;
   const std::int64_t count = ergebnis.Kurse;
   // Where the file really is, after every link and "..".
-  const std::string saved = PrintableName(RealPath(exportDatei));
+  const std::string saved = Printable(RealPath(exportDatei));
   if (WriteOut(std::to_string(count) + (count == 1 ? " Kurs" : " Kurse") +
                " gewandelt und gesichert in " + saved + "\n"))
     return 0;

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 #include "KolvoFileUnit.h"
 
@@ -84,10 +83,6 @@ class EImportError : public EStreamError {
 // gesichert, doch ihr Ordner konnte nicht sofort auf den Datenträger
 // geschrieben werden. <cause>". A warning, not a failure: the save happened.
 std::string DurabilityWarning(const std::string& fileName, FileResult why);
-
-// A file's name as a message shows it, on one line: a newline, a tab or
-// another control character in it escaped as \n, \t or \x1B.
-std::string PrintableName(std::string_view name);
 
 // The message as a message box shows it: with a full stop appended when the
 // last character has a code above that of the full stop.

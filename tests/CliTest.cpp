@@ -458,19 +458,21 @@ TEST(KolvoWandeln, AnOutputPipeClosedEarlyIsAWriteError) {
 
 // With --hinweise, where the export differs from the import is said on
 // standard error, a line each with the import's line, the course and the
-// column; the export and standard output stay as they are without it.
+// column, the import's control characters escaped; the export and standard
+// output stay as they are without it.
 TEST(KolvoWandeln, HintsGoToStandardError) {
   TempDir dir;
   WriteFile(dir / "kurse.txt",
             "K1\t\t4\t\tSchm\t\tD\t\t05a\r\n"
             "K2\t\t2,5\t$GK$\tM\xFCller-L\xFC\x64\x65nscheidt\t\tD\t\t05a\r\n"
             "K2\t\t2\r\n"
-            "K3\t\t2\t\t\t\tEk\t\tQ1\r\n");
+            "K3\t\t2\t\t\t\tEk\t\tQ1\r\n"
+            "K4\t\t2\t\tSch\x1B[2J\t\tD\t\t05a\r\n");
   const ProgramRun ohne = Wandle({dir / "kurse.txt", dir / "ohne.txt"});
   const ProgramRun mit = Wandle({"--hinweise", dir / "kurse.txt", dir / "mit.txt"});
   EXPECT_EQ(ohne.err, "");
   EXPECT_EQ(mit.exitCode, 0);
-  EXPECT_EQ(mit.out, "3 Kurse gewandelt und gesichert in " + dir / "mit.txt" + "\n");
+  EXPECT_EQ(mit.out, "4 Kurse gewandelt und gesichert in " + dir / "mit.txt" + "\n");
   EXPECT_EQ(
       mit.err,
       "Hinweis: Zeile 2, Kurs \u201EK2\u201C: Klasse \u201E05a\u201C wird zu \u201E05\u201C: "
@@ -479,7 +481,9 @@ TEST(KolvoWandeln, HintsGoToStandardError) {
       "Keine ganze Zahl mit höchstens zwei Ziffern.\n"
       "Hinweis: Zeile 2, Kurs \u201EK2\u201C: Lehrer \u201EMüller-Lüdenscheidt\u201C wird zu "
       "\u201EMüLL\u201C: Die Spalte nimmt 4 Zeichen.\n"
-      "Hinweis: Zeile 4, Kurs \u201EK3\u201C: Lehrer fehlt: Die Spalte bleibt leer.\n");
+      "Hinweis: Zeile 4, Kurs \u201EK3\u201C: Lehrer fehlt: Die Spalte bleibt leer.\n"
+      "Hinweis: Zeile 5, Kurs \u201EK4\u201C: Lehrer \u201ESch\\x1B[2J\u201C wird zu "
+      "\u201ESCH\\x1B\u201C: Die Spalte nimmt 4 Zeichen.\n");
   EXPECT_EQ(ReadFile(dir / "mit.txt"), ReadFile(dir / "ohne.txt"));
 }
 
