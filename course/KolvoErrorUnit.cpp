@@ -45,6 +45,8 @@ std::string ImportMessage(const std::string& fileName, EImportError::Reason reas
              "Inhalt";
     case EImportError::Reason::kBadUtf16:
       return NamedFile(fileName) + " enthält in Zeile " + zeile + " ein ungültiges UTF-16-Zeichen";
+    case EImportError::Reason::kCutUtf16:
+      return NamedFile(fileName) + " endet in Zeile " + zeile + " mitten in einem UTF-16-Zeichen";
     case EImportError::Reason::kUnmappable:
       return NamedFile(fileName) + " enthält in Zeile " + zeile + " das Zeichen " +
              CharacterName(character) + ", das die Kursdatei für ASD-PC nicht aufnehmen kann";

@@ -338,6 +338,25 @@ TEST(KolvoWandeln, APipeIsDecidedOnItsFirstMebibyteAFileOnAllOfIt) {
   EXPECT_FALSE(Exists(dir / "rohr.txt"));
 }
 
+// The import with `bytes` is refused with `meldung` after its name, given by
+// its name, redirected to standard input and through a pipe; no export is
+// saved.
+void ExpectRefusedEveryWay(const TempDir& dir, const std::string& bytes,
+                           const std::string& meldung) {
+  WriteFile(dir / "import.txt", bytes);
+  for (const auto& [args, optionen, name] :
+       std::vector<std::tuple<std::vector<std::string>, RunOptions, std::string>>{
+           {{dir / "import.txt", dir / "export.txt"}, {}, "Die Datei " + dir / "import.txt"},
+           {{"-", dir / "export.txt"}, {.inputFile = dir / "import.txt"}, "Die Standardeingabe"},
+           {{"-", dir / "export.txt"}, {.input = bytes}, "Die Standardeingabe"}}) {
+    SCOPED_TRACE(args.front() + (optionen.inputFile.empty() ? "" : " < import.txt"));
+    const ProgramRun lauf = Wandle(args, optionen);
+    EXPECT_EQ(lauf.exitCode, 1);
+    EXPECT_EQ(lauf.err, name + meldung);
+    EXPECT_FALSE(Exists(dir / "export.txt"));
+  }
+}
+
 // A file of two encodings is refused, whichever part is larger, naming a
 // line of each, by its name, redirected to standard input and through a
 // pipe: read either way, one part would be garbled. An export is not saved.
@@ -366,18 +385,16 @@ TEST(KolvoWandeln, AFileOfTwoEncodingsIsRefused) {
   };
   for (const auto& fall : faelle) {
     SCOPED_TRACE(fall.name);
-    WriteFile(dir / "import.txt", fall.bytes);
-    for (const auto& [args, optionen, name] :
-         std::vector<std::tuple<std::vector<std::string>, RunOptions, std::string>>{
-             {{dir / "import.txt", dir / "export.txt"}, {}, "Die Datei " + dir / "import.txt"},
-             {{"-", dir / "export.txt"}, {.inputFile = dir / "import.txt"}, "Die Standardeingabe"},
-             {{"-", dir / "export.txt"}, {.input = fall.bytes}, "Die Standardeingabe"}}) {
-      const ProgramRun lauf = Wandle(args, optionen);
-      EXPECT_EQ(lauf.exitCode, 1);
-      EXPECT_EQ(lauf.err, name + fall.meldung);
-      EXPECT_FALSE(Exists(dir / "export.txt"));
-    }
+    ExpectRefusedEveryWay(dir, fall.bytes, fall.meldung);
   }
+}
+
+// A UTF-16 file cut off inside a character does not lose its last byte
+// without a word: it is refused, naming the line, however it comes.
+TEST(KolvoWandeln, AUtf16FileCutOffInACharacterIsRefused) {
+  TempDir dir;
+  ExpectRefusedEveryWay(dir, Bytes("\xFF\xFEK\0\t\0\t\0x\0\r\0\n\0L"),
+                        " endet in Zeile 2 mitten in einem UTF-16-Zeichen.\n");
 }
 
 // An export that is a pipe by name is written in place, as standard output
