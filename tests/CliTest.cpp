@@ -233,6 +233,47 @@ TEST(KolvoWandeln, TheExportIsNeverTheImportWhateverTheShellHandsOver) {
   EXPECT_EQ(ReadFile(dir / "anders.txt"), ReadFile(kSampleExport));
 }
 
+// Standard error that is the import gets nothing, whatever the call asks
+// for: no hint, no message, no usage; no export is saved, and the exit code 3
+// says why. Standard error that is another file gets what it always gets.
+TEST(KolvoWandeln, StandardErrorThatIsTheImportGetsNothing) {
+  TempDir dir;
+  const std::string beispiel = ReadFile(kSample);
+  const std::string import = dir / "kurse.txt";
+  WriteFile(import, beispiel);
+  std::filesystem::create_symlink(import, dir / "verweis.txt");
+  std::filesystem::create_hard_link(import, dir / "hart.txt");
+  // For sh -c, with the program as $0 and the import as $1.
+  const char* const befehle[] = {
+      "\"$0\" --hinweise \"$1\" export.txt 2>> \"$1\"",
+      "\"$0\" \"$1\" /dev/stderr 2>>\"$1\"",
+      "\"$0\" --hinweise - export.txt < \"$1\" 2>> \"$1\"",
+      "\"$0\" --hinweise verweis.txt export.txt 2<> hart.txt",
+      "\"$0\" \"$1\" 2>> \"$1\"",  // the export missing
+      "\"$0\" --unbekannt \"$1\" export.txt 2>> \"$1\"",
+  };
+  for (const char* befehl : befehle) {
+    SCOPED_TRACE(befehl);
+    const ProgramRun lauf =
+        RunProgram(Which("sh"), {"-c", befehl, KOLVO_WANDELN, import}, {.folder = dir.path()});
+    EXPECT_EQ(lauf.exitCode, 3);
+    EXPECT_EQ(lauf.out, "");
+    EXPECT_EQ(lauf.err, "");
+    EXPECT_EQ(ReadFile(import), beispiel);
+    EXPECT_FALSE(Exists(dir / "export.txt"));
+  }
+  const ProgramRun protokolliert = RunProgram(
+      Which("sh"),
+      {"-c", "\"$0\" --hinweise \"$1\" export.txt 2>>protokoll.txt", KOLVO_WANDELN, import},
+      {.folder = dir.path()});
+  EXPECT_EQ(protokolliert.exitCode, 0);
+  EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kSampleExport));
+  const std::string hinweise = Wandle({"--hinweise", import, dir / "anders.txt"}).err;
+  EXPECT_NE(hinweise, "");
+  EXPECT_EQ(ReadFile(dir / "protokoll.txt"), hinweise);
+  EXPECT_EQ(ReadFile(import), beispiel);
+}
+
 TEST(KolvoWandeln, ADashNamesStandardInputAndOutput) {
   TempDir dir;
   const std::string beispiel = ReadFile(kSample);
