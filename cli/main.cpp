@@ -4,8 +4,10 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "KolvoBytesUnit.h"
 #include "KolvoConsoleUnit.h"
 #include "KolvoErrorUnit.h"
 #include "KolvoFileUnit.h"
@@ -42,7 +44,13 @@ constexpr const char* kUsage =
     "  --              alles Folgende sind Dateinamen\n"
     "\n"
     "Rückgabewert: 0 gewandelt und gesichert (auch mit einer Warnung),\n"
-    "1 Datei-Fehler, 2 falscher Aufruf.\n";
+    "1 Datei-Fehler, 2 falscher Aufruf, 3 die Standardfehlerausgabe ist die\n"
+    "IMPORTDATEI oder lässt sich nicht von ihr unterscheiden: Dann wird nichts\n"
+    "geschrieben, weder eine Meldung noch die EXPORTDATEI.\n";
+
+// The exit code of a call whose standard error is the import file, or may
+// be: nothing was written, neither there nor the export.
+constexpr int kErrorIsImport = 3;
 
 #ifdef _WIN32
 // The arguments as UTF-8, as the program names files everywhere.
@@ -93,7 +101,7 @@ int Convert(const std::string& importDatei, const std::string& exportDatei, bool
   if (exportDatei == kStandardName) return 0;
   const std::int64_t count = ergebnis.Kurse;
   // Where the file really is, after every link and "..".
-  const std::string saved = PrintableName(RealPath(exportDatei));
+  const std::string saved = Printable(RealPath(exportDatei));
   if (WriteOut(std::to_string(count) + (count == 1 ? " Kurs" : " Kurse") +
                " gewandelt und gesichert in " + saved + "\n"))
     return 0;
@@ -109,37 +117,80 @@ int WrongArguments(const std::string& why) {
   return 2;
 }
 
-// The converter's work, from its arguments to its exit code.
-int Run(const std::vector<std::string>& arguments) {
+// What the arguments ask for: the first of help, version or a wrong
+// argument that they hold, or else the conversion; and the names they give.
+struct Call {
+  enum class Action { kConvert, kHelp, kVersion, kWrong };
+  Action action = Action::kConvert;
+  std::string why;  // of kWrong
   bool umlaute = true;
   bool hinweise = false;
+  std::vector<std::string> names;
+};
+
+// The arguments taken apart to their end, also past what decides the call,
+// so that a wrong call still knows its import.
+Call TakeApart(const std::vector<std::string>& arguments) {
+  Call call;
+  const auto decide = [&call](Call::Action action, std::string why = {}) {
+    if (call.action != Call::Action::kConvert) return;
+    call.action = action;
+    call.why = std::move(why);
+  };
   bool onlyNames = false;
-  std::string names[2];
-  int nameCount = 0;
   for (const std::string& argument : arguments) {
     if (!onlyNames && argument == "--help") {
-      return Answer(kUsage);
+      decide(Call::Action::kHelp);
     } else if (!onlyNames && argument == "--version") {
-      return Answer("kolvo-wandeln " KOLVO_VERSION "\n");
+      decide(Call::Action::kVersion);
     } else if (!onlyNames && argument == "--ohne-umlaute") {
-      umlaute = false;
+      call.umlaute = false;
     } else if (!onlyNames && argument == "--hinweise") {
-      hinweise = true;
+      call.hinweise = true;
     } else if (!onlyNames && argument == "--") {
       onlyNames = true;
     } else if (!onlyNames && argument.size() > 1 && argument[0] == '-') {
-      return WrongArguments("unbekannte Option " + argument);
-    } else if (argument.empty()) {
-      return WrongArguments("leerer Dateiname");
-    } else if (nameCount < 2) {
-      names[nameCount++] = argument;
+      decide(Call::Action::kWrong, "unbekannte Option " + argument);
     } else {
-      return WrongArguments("zu viele Dateinamen");
+      if (argument.empty()) decide(Call::Action::kWrong, "leerer Dateiname");
+      if (call.names.size() == 2) decide(Call::Action::kWrong, "zu viele Dateinamen");
+      call.names.push_back(argument);
     }
   }
-  if (nameCount < 2)
-    return WrongArguments(nameCount == 0 ? "Import- und Exportdatei fehlen" : "Exportdatei fehlt");
-  return Convert(names[0], names[1], umlaute, hinweise);
+  if (call.names.size() < 2)
+    decide(Call::Action::kWrong,
+           call.names.empty() ? "Import- und Exportdatei fehlen" : "Exportdatei fehlt");
+  return call;
+}
+
+// Whether standard error is the import file, as after `2>> kurse.txt`, or
+// cannot be told from it: then nothing may be written there, whatever else
+// the call asks for, since a message or a hint would grow the import.
+bool StandardErrorMayBeImport(const Call& call) {
+  if (call.names.empty() || call.names.front().empty()) return false;
+  const std::string& importDatei = call.names.front();
+  const GivenFile import = importDatei == kStandardName
+                               ? GivenFile(GivenFile::Stream::kStandardInput)
+                               : GivenFile(importDatei);
+  return SystemFiles().SameFile(import, GivenFile(GivenFile::Stream::kStandardError)) !=
+         Sameness::kTwoFiles;
+}
+
+// The converter's work, from its arguments to its exit code.
+int Run(const std::vector<std::string>& arguments) {
+  const Call call = TakeApart(arguments);
+  if (StandardErrorMayBeImport(call)) return kErrorIsImport;
+  switch (call.action) {
+    case Call::Action::kHelp:
+      return Answer(kUsage);
+    case Call::Action::kVersion:
+      return Answer("kolvo-wandeln " KOLVO_VERSION "\n");
+    case Call::Action::kWrong:
+      return WrongArguments(call.why);
+    case Call::Action::kConvert:
+      break;
+  }
+  return Convert(call.names[0], call.names[1], call.umlaute, call.hinweise);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "KolvoBytesUnit.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -21,6 +22,28 @@ void AppendUtf8(std::string& utf8, char32_t character) {
     utf8 += static_cast<char>(0x80 | (character >> 6 & 0x3F));
   }
   utf8 += static_cast<char>(0x80 | (character & 0x3F));
+}
+
+std::string Printable(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += escaped;
+    }
+  }
+  return shown;
 }
 
 GrowingBytes::~GrowingBytes() { std::free(data_); }

@@ -69,6 +69,13 @@ inline char* CopyShort(char* into, std::string_view text) {
 // Appends `character`, a Unicode code point, to `utf8` in UTF-8.
 void AppendUtf8(std::string& utf8, char32_t character);
 
+// Text as one line that a terminal or a window shows as it is: a newline, a
+// carriage return and a tab escaped as \n, \r and \t, every other control
+// character (below 0x20, and DEL) as \x1B, so that no byte of a file's name
+// or of an import's value breaks the line or steers a terminal. Every other
+// byte stays, UTF-8 as any other.
+std::string Printable(std::string_view text);
+
 // A growing run of bytes for the parser's key and texts. It grows with
 // realloc, which moves a large block by remapping its pages instead of
 // copying them, so a record of a gigabyte costs a gigabyte, not the old block

@@ -162,10 +162,14 @@ ImportDecoder::Piece ImportDecoder::Finish() {
   out_.Clear(kKeep);
   unmappableAt_.clear();
   if (encoding_ == Encoding::kUndecided) return Decide(true);
-  // A character that the file ends inside is dropped. It can only stand after
-  // the file's last separator, all of which are ASCII, and there the import's
-  // rules drop every byte anyway.
+  const bool cut = pendingCount_ > 0;
   pendingCount_ = 0;
+  // A UTF-16 file is cut off where it ends inside a character: whatever
+  // the editor saved, it wrote whole units. A UTF-8 character that the file
+  // ends inside can only stand after its last separator, all of which are
+  // ASCII, and there the import's rules drop every byte anyway.
+  if (cut && (encoding_ == Encoding::kUtf16Le || encoding_ == Encoding::kUtf16Be))
+    return Text(Problem::kCutUtf16);
   return Text();
 }
 

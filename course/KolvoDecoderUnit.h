@@ -109,6 +109,9 @@ class ImportDecoder {
     // The same in a stream that was taken for UTF-8 by its beginning.
     kNotUtf8AfterBeginning,
     kBadUtf16,  // a UTF-16 file has half a surrogate pair
+    // A UTF-16 file ends inside a character: an odd byte, or the first half
+    // of a surrogate pair, at its end.
+    kCutUtf16,
     // The file holds lines of UTF-8 and lines of single bytes; the piece's
     // text ends where the second of them shows.
     kMixed,
@@ -161,7 +164,8 @@ class ImportDecoder {
   // kNone, the file cannot be read on. The text stays valid until the next
   // call.
   Piece Next(std::string_view& bytes);
-  // The file has ended: the text still held back for the decision.
+  // The file has ended: the text still held back for the decision, or
+  // kCutUtf16 for a UTF-16 file that ends inside a character.
   Piece Finish();
 
  private:

@@ -8,7 +8,7 @@
 namespace {
 
 // The full path of a file as messages show it.
-std::string Shown(const std::string& fileName) { return PrintableName(FullPath(fileName)); }
+std::string Shown(const std::string& fileName) { return Printable(FullPath(fileName)); }
 
 // "Die Datei <full path>", or what stands for standard input.
 std::string NamedFile(const std::string& fileName) {
@@ -45,6 +45,8 @@ std::string ImportMessage(const std::string& fileName, EImportError::Reason reas
              "Inhalt";
     case EImportError::Reason::kBadUtf16:
       return NamedFile(fileName) + " enthält in Zeile " + zeile + " ein ungültiges UTF-16-Zeichen";
+    case EImportError::Reason::kCutUtf16:
+      return NamedFile(fileName) + " endet in Zeile " + zeile + " mitten in einem UTF-16-Zeichen";
     case EImportError::Reason::kUnmappable:
       return NamedFile(fileName) + " enthält in Zeile " + zeile + " das Zeichen " +
              CharacterName(character) + ", das die Kursdatei für ASD-PC nicht aufnehmen kann";
@@ -98,28 +100,6 @@ EWriteError::EWriteError(const std::string& fileName, FileResult why)
                         ? std::string("Stream-Schreibfehler beim Schreiben der Standardausgabe")
                         : "Stream-Schreibfehler beim Schreiben von " + Shown(fileName)) +
                    (why ? ". " + CauseText(why, fileName) : std::string())) {}
-
-std::string PrintableName(std::string_view name) {
-  std::string shown;
-  shown.reserve(name.size());
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      shown += c;
-    } else if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      shown += escaped;
-    }
-  }
-  return shown;
-}
 
 std::string WithFullStop(std::string message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';

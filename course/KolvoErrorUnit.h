@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 #include "KolvoFileUnit.h"
 
@@ -63,13 +62,23 @@ class EWriteError : public EStreamError {
 //   UTF-8 by its beginning; the message adds that the same file given by its
 //   name is judged by all of it;
 // - kBadUtf16: the line of a UTF-16 file holds half a surrogate pair;
+// - kCutUtf16: a UTF-16 file ends in the line in the middle of a character
+//   (an odd byte, or the first half of a surrogate pair, at its end): it was
+//   cut off;
 // - kUnmappable: the line holds `character`, which Windows-1252 lacks;
 // - Mixed(): the file holds lines of two encodings, one in UTF-8 and one
 //   not ("Die Datei <full path> mischt zwei Kodierungen: Zeile 1 ist UTF-8,
 //   Zeile 2 nicht").
 class EImportError : public EStreamError {
  public:
-  enum class Reason { kNoText, kNotUtf8, kNotUtf8AfterBeginning, kBadUtf16, kUnmappable };
+  enum class Reason {
+    kNoText,
+    kNotUtf8,
+    kNotUtf8AfterBeginning,
+    kBadUtf16,
+    kCutUtf16,
+    kUnmappable
+  };
   EImportError(const std::string& fileName, Reason reason, std::int64_t line,
                char32_t character = 0);
   static EImportError Mixed(const std::string& fileName, std::int64_t utf8Line,
@@ -84,10 +93,6 @@ class EImportError : public EStreamError {
 // gesichert, doch ihr Ordner konnte nicht sofort auf den Datenträger
 // geschrieben werden. <cause>". A warning, not a failure: the save happened.
 std::string DurabilityWarning(const std::string& fileName, FileResult why);
-
-// A file's name as a message shows it, on one line: a newline, a tab or
-// another control character in it escaped as \n, \t or \x1B.
-std::string PrintableName(std::string_view name);
 
 // The message as a message box shows it: with a full stop appended when the
 // last character has a code above that of the full stop.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "KolvoBytesUnit.h"
 #include "KolvoDecoderUnit.h"
 
 namespace {
@@ -69,11 +70,13 @@ Separators SeparatorsIn(std::string_view wert) {
   return {wert.find('"') != std::string_view::npos, wert.find(';') != std::string_view::npos};
 }
 
-// The export's bytes as a person reads them, between German quotes. (Built
-// by appending: GCC 12 warns falsely of a string added to a literal.)
+// The export's bytes as a person reads them, between German quotes, with the
+// import's control characters escaped as a file's name is: a hint is a line
+// for a terminal. (Built by appending: GCC 12 warns falsely of a string added
+// to a literal.)
 std::string InQuotes(std::string_view bytes) {
   std::string text = "\u201E";
-  text += Windows1252ToUtf8(bytes);
+  text += Printable(Windows1252ToUtf8(bytes));
   text += "\u201C";
   return text;
 }

@@ -24,6 +24,9 @@ std::string_view SpaltenName(TSpalteNr spalte);
 // - a value that holds a double quote or a ";", which the line holds
 //   unescaped, as the format writes every value, so that a reader of
 //   semicolon-separated files may split it into other columns than the 14.
+// The values that the words quote show as Printable() shows them: a control
+// character of the import escaped (\x1B), so that a hint stays one line and
+// steers no terminal.
 struct THinweis {
   TSpalteNr Spalte;
   std::string Text;  // UTF-8
@@ -35,8 +38,9 @@ std::vector<THinweis> Hinweise(const TKursTexte& texte, bool mehrfach);
 
 // A hint with the place it belongs to, as one line of UTF-8 without its end,
 // for a list of all hints that a person hands on: the import's line of the
-// course's first record, the course's key, the hint ("Hinweis: Zeile 6, Kurs
-// „5“: Lehrer „Schäfer“ wird zu „SCHä“: Die Spalte nimmt 4 Zeichen.").
+// course's first record, the course's key (shown as the values are), the
+// hint ("Hinweis: Zeile 6, Kurs „5“: Lehrer „Schäfer“ wird zu „SCHä“: Die
+// Spalte nimmt 4 Zeichen.").
 std::string HinweisMitOrt(std::int64_t zeile, std::string_view schluessel, const THinweis& hinweis);
 
 // The columns that Hinweise() gives a hint for, as bits (1 << column): for a

@@ -133,6 +133,8 @@ void ImportParser::Records(const ImportDecoder::Piece& piece, const Table& table
                          recordsEnded_ + 1);
     case ImportDecoder::Problem::kBadUtf16:
       throw EImportError(fileName_, EImportError::Reason::kBadUtf16, recordsEnded_ + 1);
+    case ImportDecoder::Problem::kCutUtf16:
+      throw EImportError(fileName_, EImportError::Reason::kCutUtf16, recordsEnded_ + 1);
     case ImportDecoder::Problem::kMixed:
       // The decoder has shown both places by now.
       assert(utf8Line_ > 0 && foreignLine_ > 0);

@@ -233,6 +233,47 @@ TEST(KolvoWandeln, TheExportIsNeverTheImportWhateverTheShellHandsOver) {
   EXPECT_EQ(ReadFile(dir / "anders.txt"), ReadFile(kSampleExport));
 }
 
+// Standard error that is the import gets nothing, whatever the call asks
+// for: no hint, no message, no usage; no export is saved, and the exit code 3
+// says why. Standard error that is another file gets what it always gets.
+TEST(KolvoWandeln, StandardErrorThatIsTheImportGetsNothing) {
+  TempDir dir;
+  const std::string beispiel = ReadFile(kSample);
+  const std::string import = dir / "kurse.txt";
+  WriteFile(import, beispiel);
+  std::filesystem::create_symlink(import, dir / "verweis.txt");
+  std::filesystem::create_hard_link(import, dir / "hart.txt");
+  // For sh -c, with the program as $0 and the import as $1.
+  const char* const befehle[] = {
+      "\"$0\" --hinweise \"$1\" export.txt 2>> \"$1\"",
+      "\"$0\" \"$1\" /dev/stderr 2>>\"$1\"",
+      "\"$0\" --hinweise - export.txt < \"$1\" 2>> \"$1\"",
+      "\"$0\" --hinweise verweis.txt export.txt 2<> hart.txt",
+      "\"$0\" \"$1\" 2>> \"$1\"",  // the export missing
+      "\"$0\" --unbekannt \"$1\" export.txt 2>> \"$1\"",
+  };
+  for (const char* befehl : befehle) {
+    SCOPED_TRACE(befehl);
+    const ProgramRun lauf =
+        RunProgram(Which("sh"), {"-c", befehl, KOLVO_WANDELN, import}, {.folder = dir.path()});
+    EXPECT_EQ(lauf.exitCode, 3);
+    EXPECT_EQ(lauf.out, "");
+    EXPECT_EQ(lauf.err, "");
+    EXPECT_EQ(ReadFile(import), beispiel);
+    EXPECT_FALSE(Exists(dir / "export.txt"));
+  }
+  const ProgramRun protokolliert = RunProgram(
+      Which("sh"),
+      {"-c", "\"$0\" --hinweise \"$1\" export.txt 2>>protokoll.txt", KOLVO_WANDELN, import},
+      {.folder = dir.path()});
+  EXPECT_EQ(protokolliert.exitCode, 0);
+  EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kSampleExport));
+  const std::string hinweise = Wandle({"--hinweise", import, dir / "anders.txt"}).err;
+  EXPECT_NE(hinweise, "");
+  EXPECT_EQ(ReadFile(dir / "protokoll.txt"), hinweise);
+  EXPECT_EQ(ReadFile(import), beispiel);
+}
+
 TEST(KolvoWandeln, ADashNamesStandardInputAndOutput) {
   TempDir dir;
   const std::string beispiel = ReadFile(kSample);
@@ -338,6 +379,25 @@ TEST(KolvoWandeln, APipeIsDecidedOnItsFirstMebibyteAFileOnAllOfIt) {
   EXPECT_FALSE(Exists(dir / "rohr.txt"));
 }
 
+// The import with `bytes` is refused with `meldung` after its name, given by
+// its name, redirected to standard input and through a pipe; no export is
+// saved.
+void ExpectRefusedEveryWay(const TempDir& dir, const std::string& bytes,
+                           const std::string& meldung) {
+  WriteFile(dir / "import.txt", bytes);
+  for (const auto& [args, optionen, name] :
+       std::vector<std::tuple<std::vector<std::string>, RunOptions, std::string>>{
+           {{dir / "import.txt", dir / "export.txt"}, {}, "Die Datei " + dir / "import.txt"},
+           {{"-", dir / "export.txt"}, {.inputFile = dir / "import.txt"}, "Die Standardeingabe"},
+           {{"-", dir / "export.txt"}, {.input = bytes}, "Die Standardeingabe"}}) {
+    SCOPED_TRACE(args.front() + (optionen.inputFile.empty() ? "" : " < import.txt"));
+    const ProgramRun lauf = Wandle(args, optionen);
+    EXPECT_EQ(lauf.exitCode, 1);
+    EXPECT_EQ(lauf.err, name + meldung);
+    EXPECT_FALSE(Exists(dir / "export.txt"));
+  }
+}
+
 // A file of two encodings is refused, whichever part is larger, naming a
 // line of each, by its name, redirected to standard input and through a
 // pipe: read either way, one part would be garbled. An export is not saved.
@@ -366,18 +426,16 @@ TEST(KolvoWandeln, AFileOfTwoEncodingsIsRefused) {
   };
   for (const auto& fall : faelle) {
     SCOPED_TRACE(fall.name);
-    WriteFile(dir / "import.txt", fall.bytes);
-    for (const auto& [args, optionen, name] :
-         std::vector<std::tuple<std::vector<std::string>, RunOptions, std::string>>{
-             {{dir / "import.txt", dir / "export.txt"}, {}, "Die Datei " + dir / "import.txt"},
-             {{"-", dir / "export.txt"}, {.inputFile = dir / "import.txt"}, "Die Standardeingabe"},
-             {{"-", dir / "export.txt"}, {.input = fall.bytes}, "Die Standardeingabe"}}) {
-      const ProgramRun lauf = Wandle(args, optionen);
-      EXPECT_EQ(lauf.exitCode, 1);
-      EXPECT_EQ(lauf.err, name + fall.meldung);
-      EXPECT_FALSE(Exists(dir / "export.txt"));
-    }
+    ExpectRefusedEveryWay(dir, fall.bytes, fall.meldung);
   }
+}
+
+// A UTF-16 file cut off inside a character does not lose its last byte
+// without a word: it is refused, naming the line, however it comes.
+TEST(KolvoWandeln, AUtf16FileCutOffInACharacterIsRefused) {
+  TempDir dir;
+  ExpectRefusedEveryWay(dir, Bytes("\xFF\xFEK\0\t\0\t\0x\0\r\0\n\0L"),
+                        " endet in Zeile 2 mitten in einem UTF-16-Zeichen.\n");
 }
 
 // An export that is a pipe by name is written in place, as standard output
@@ -458,19 +516,21 @@ TEST(KolvoWandeln, AnOutputPipeClosedEarlyIsAWriteError) {
 
 // With --hinweise, where the export differs from the import is said on
 // standard error, a line each with the import's line, the course and the
-// column; the export and standard output stay as they are without it.
+// column, the import's control characters escaped; the export and standard
+// output stay as they are without it.
 TEST(KolvoWandeln, HintsGoToStandardError) {
   TempDir dir;
   WriteFile(dir / "kurse.txt",
             "K1\t\t4\t\tSchm\t\tD\t\t05a\r\n"
             "K2\t\t2,5\t$GK$\tM\xFCller-L\xFC\x64\x65nscheidt\t\tD\t\t05a\r\n"
             "K2\t\t2\r\n"
-            "K3\t\t2\t\t\t\tEk\t\tQ1\r\n");
+            "K3\t\t2\t\t\t\tEk\t\tQ1\r\n"
+            "K4\t\t2\t\tSch\x1B[2J\t\tD\t\t05a\r\n");
   const ProgramRun ohne = Wandle({dir / "kurse.txt", dir / "ohne.txt"});
   const ProgramRun mit = Wandle({"--hinweise", dir / "kurse.txt", dir / "mit.txt"});
   EXPECT_EQ(ohne.err, "");
   EXPECT_EQ(mit.exitCode, 0);
-  EXPECT_EQ(mit.out, "3 Kurse gewandelt und gesichert in " + dir / "mit.txt" + "\n");
+  EXPECT_EQ(mit.out, "4 Kurse gewandelt und gesichert in " + dir / "mit.txt" + "\n");
   EXPECT_EQ(
       mit.err,
       "Hinweis: Zeile 2, Kurs \u201EK2\u201C: Klasse \u201E05a\u201C wird zu \u201E05\u201C: "
@@ -479,7 +539,9 @@ TEST(KolvoWandeln, HintsGoToStandardError) {
       "Keine ganze Zahl mit höchstens zwei Ziffern.\n"
       "Hinweis: Zeile 2, Kurs \u201EK2\u201C: Lehrer \u201EMüller-Lüdenscheidt\u201C wird zu "
       "\u201EMüLL\u201C: Die Spalte nimmt 4 Zeichen.\n"
-      "Hinweis: Zeile 4, Kurs \u201EK3\u201C: Lehrer fehlt: Die Spalte bleibt leer.\n");
+      "Hinweis: Zeile 4, Kurs \u201EK3\u201C: Lehrer fehlt: Die Spalte bleibt leer.\n"
+      "Hinweis: Zeile 5, Kurs \u201EK4\u201C: Lehrer \u201ESch\\x1B[2J\u201C wird zu "
+      "\u201ESCH\\x1B\u201C: Die Spalte nimmt 4 Zeichen.\n");
   EXPECT_EQ(ReadFile(dir / "mit.txt"), ReadFile(dir / "ohne.txt"));
 }
 

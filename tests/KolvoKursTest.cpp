@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "KolvoBytesUnit.h"
 #include "KolvoHinweisUnit.h"
 #include "KolvoKursListeUnit.h"
 #include "TestSupport.h"
@@ -219,6 +220,55 @@ TEST(Hinweise, SayWhereAValueHoldsASeparator) {
     }
     EXPECT_EQ(texte, fall.hinweise);
     EXPECT_EQ(HinweisSpalten(fall.texte, /*mehrfach=*/false), spalten);
+  }
+}
+
+// The one rule by which names and values show in a line for a terminal:
+// control characters escaped, every other byte as it is.
+TEST(Printable, EscapesControlCharactersOnly) {
+  const struct Fall {
+    std::string text, gezeigt;
+  } faelle[] = {
+      {"", ""},
+      {"kurse.txt", "kurse.txt"},
+      {"zwei\nZeilen", "zwei\\nZeilen"},
+      {"CR\rund\tTab", "CR\\rund\\tTab"},
+      {"\x1B[2J\x1B]0;Titel\x07", "\\x1B[2J\\x1B]0;Titel\\x07"},
+      {Bytes("\0\x01\x1F\x7F"), "\\x00\\x01\\x1F\\x7F"},
+      // The first and last bytes that stay: the blank, the tilde, and
+      // beyond ASCII UTF-8 as any other byte.
+      {" ~\\", " ~\\"},
+      {"M\xC3\xBCller \xE2\x80\x9E\x80\xFF", "M\xC3\xBCller \xE2\x80\x9E\x80\xFF"},
+  };
+  for (const auto& fall : faelle) EXPECT_EQ(Printable(fall.text), fall.gezeigt) << fall.gezeigt;
+}
+
+// A hint is a line for a terminal: the control characters of the values that
+// it quotes, and of the course's key, show escaped as a file's name does, so
+// that an ESC in a teacher's name steers no terminal and a hint stays one
+// line.
+TEST(Hinweise, QuoteControlCharactersEscaped) {
+  const struct Fall {
+    TKursTexte texte;  // Stunden, KursZusatz, Lehrer, LehrerZusatz, Fach, FachZusatz, ...
+    std::string hinweis;
+  } faelle[] = {
+      {{"2", "", "Sch\x1B[2J", "", "D", "", "05a", ""},
+       "Lehrer \u201ESch\\x1B[2J\u201C wird zu \u201ESCH\\x1B\u201C: Die Spalte nimmt 4 "
+       "Zeichen."},
+      {{"2", "", "Schm", "", "D\x07x", "", "05a", ""},
+       "Fach \u201ED\\x07x\u201C wird zu \u201ED\\x07\u201C: Die Spalte nimmt 2 Zeichen."},
+      {{"2", "", "Schm", "", "D", "", "05\na", ""},
+       "Klasse \u201E05\\na\u201C wird zu \u201E05\\n\u201C: Die Spalte nimmt 3 Zeichen."},
+      {{"2\x7F", "", "Schm", "", "D", "", "05a", ""},
+       "WoStd \u201E2\\x7F\u201C wird zu \u201E2\\x7F,00\u201C: Keine ganze Zahl mit "
+       "höchstens zwei Ziffern."},
+  };
+  for (const auto& fall : faelle) {
+    const std::vector<THinweis> hinweise = Hinweise(fall.texte, /*mehrfach=*/false);
+    ASSERT_EQ(hinweise.size(), 1u);
+    EXPECT_EQ(hinweise[0].Text, fall.hinweis);
+    EXPECT_EQ(HinweisMitOrt(3, "K\x1B", hinweise[0]),
+              "Hinweis: Zeile 3, Kurs \u201EK\\x1B\u201C: " + fall.hinweis);
   }
 }
 

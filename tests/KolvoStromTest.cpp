@@ -128,6 +128,8 @@ TEST(KurseStroemen, WritesTheListPathsExportByteForByte) {
       {"UTF-16 LE", Bytes("\xFF\xFEK\0\t\0\t\0\xFC\0\r\0\n\0")},
       {"UTF-16 BE", Bytes("\xFE\xFF\0K\0\t\0\t\x20\xAC\0\r")},
       {"UTF-16 with half a pair", Bytes("\xFF\xFEK\0\r\0\x3D\xD8\r\0")},
+      {"UTF-16 of odd length", Bytes("\xFF\xFEK\0\r\0L")},
+      {"UTF-16 that ends after half a pair", Bytes("\xFE\xFF\0K\0\r\xD8\x3D")},
       {"Mac and Windows umlauts", "K\t\t\x80\x9A\xA7\t\x8E\xC4\r\xC4\t\t1\r\x80\t\t2\r"},
       {"semicolons and quotes", "A\t\t\"x\t;\t\"\t;\r"},
       {"long keys and texts across blocks",
@@ -274,6 +276,8 @@ TEST(KurseStroemen, AFileThatIsNoTextForTheExportIsRefused) {
   const std::u32string crlf = MitZeilenende(AusMacRoman(kBeispiel), U"\r\n");
   std::string nulInZeile5 = kBeispiel;
   nulInZeile5.insert(nulInZeile5.find("5\tSp") + 1, 1, '\0');
+  const std::string zeileUtf16 = Utf16(crlf + U"7\t\tM\u00FCller", false),
+                    paarUtf16 = Utf16(crlf + U"7\t\t\U0001F600", true);
   const struct Fall {
     const char* datei;
     std::string bytes;
@@ -298,6 +302,14 @@ TEST(KurseStroemen, AFileThatIsNoTextForTheExportIsRefused) {
        "nicht aufnehmen kann"},
       {"half a surrogate pair", Utf16(crlf + U"7\t\t\xD83Dx\r\n", false),
        " enthält in Zeile 9 ein ungültiges UTF-16-Zeichen"},
+      // A file cut off inside a character: after its last line end, within
+      // its last line, and between the halves of a pair.
+      {"UTF-16 of odd length", Utf16(crlf + U"7\t\tx\r\n", true) + "7",
+       " endet in Zeile 10 mitten in einem UTF-16-Zeichen"},
+      {"UTF-16 cut off within a line", zeileUtf16.substr(0, zeileUtf16.size() - 1),
+       " endet in Zeile 9 mitten in einem UTF-16-Zeichen"},
+      {"UTF-16 cut off within a pair", paarUtf16.substr(0, paarUtf16.size() - 2),
+       " endet in Zeile 9 mitten in einem UTF-16-Zeichen"},
   };
   TempDir dir;
   for (const auto& fall : faelle) {
@@ -306,7 +318,8 @@ TEST(KurseStroemen, AFileThatIsNoTextForTheExportIsRefused) {
       SCOPED_TRACE(std::string(fall.datei) + ", Block " + std::to_string(block));
       for (const bool umlaute : {false, true}) {
         for (const Export& ergebnis :
-             {UeberDieListe(dir, umlaute, block), Stroemend(dir, umlaute, block)}) {
+             {UeberDieListe(dir, umlaute, block), Stroemend(dir, umlaute, block),
+              DurchEinRohr(dir, umlaute, block)}) {
           EXPECT_EQ(ergebnis.fehler, "Die Datei " + FullPath(dir / "import.txt") + fall.meldung);
         }
       }

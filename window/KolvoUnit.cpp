@@ -19,6 +19,7 @@
 #include <climits>
 
 #include "KolvoAboutUnit.h"
+#include "KolvoBytesUnit.h"
 #include "KolvoDialogUnit.h"
 #include "KolvoFileUnit.h"
 #include "KolvoStartUnit.h"
@@ -48,7 +49,7 @@ void Show(QLabel* label, const QString& text) {
 }
 
 QString FileNameOnly(const std::string& path) {
-  return QFileInfo(ShownName(PrintableName(path))).fileName();
+  return QFileInfo(ShownName(Printable(path))).fileName();
 }
 
 // The one file that a drag carries, as the system spells its name, or an

@@ -150,6 +150,11 @@ Decoded Decode(const std::string& bytes, bool umlaute) {
   Decoded decoded;
   decoded.unicode = true;
   if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    // A file that ends inside a character was cut off.
+    if (bytes.size() % 2 != 0) {
+      decoded.refused = true;
+      return decoded;
+    }
     const bool little = bytes[0] == '\xFF';
     std::vector<char32_t> units;
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
@@ -164,8 +169,8 @@ Decoded Decode(const std::string& bytes, bool umlaute) {
         return decoded;
       }
       if (c >= 0xD800 && c <= 0xDBFF) {
-        if (i + 1 == units.size()) break;  // the file ends inside the pair
-        if (units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) {
+        // Cut off inside the pair, or half a pair.
+        if (i + 1 == units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) {
           decoded.refused = true;
           return decoded;
         }
