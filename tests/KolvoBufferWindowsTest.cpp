@@ -1,7 +1,8 @@
 // The Windows file layer where Windows alone can show it: saves side by side
 // into one folder while a careless clean-up deletes whatever looks like a
 // save's temporary file; saves while another program opens the export now
-// and then, or keeps it open; an export marked read-only.
+// and then, or keeps it open; an export marked read-only; conversions while
+// another program opens the import now and then.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "KolvoWandlerUnit.h"
@@ -188,6 +190,49 @@ TEST(Replacement, AMomentsOpenByAnotherProgramNeverFailsASave) {
     EXPECT_GT(opened, 1);
     EXPECT_GT(refused, 0);
     EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
+  }
+}
+
+// A program that opens the import for a moment and shares it with nobody, as
+// a virus scanner may (for 20 ms every 50 ms), never fails a conversion:
+// each of 100 in a row, as the window converts and as kolvo-wandeln does,
+// waits it out and converts, while the program meets them again and again.
+TEST(ImportFile, AMomentsOpenByAnotherProgramNeverFailsAConversion) {
+  const std::vector<std::pair<std::string, TErgebnis (*)(const std::string&, const std::string&)>>
+      conversions = {
+          {"DateiWandeln",
+           [](const std::string& import, const std::string& export_) {
+             return DateiWandeln(import, export_, /*umlaute=*/true);
+           }},
+          {"DateiStromWandeln",
+           [](const std::string& import, const std::string& export_) {
+             return DateiStromWandeln(import, export_, /*umlaute=*/true);
+           }},
+      };
+  for (const auto& [name, convert] : conversions) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const std::string import = dir / "kurse.txt", export_ = dir / "export.txt";
+    WriteFile(import, MakeImport({.records = 2000}));
+    DateiWandeln(import, export_, /*umlaute=*/true);
+    const std::string expected = ReadFile(export_);
+    Opener opener(L"--allein", import);
+    constexpr int kConversions = 100;
+    int failed = 0;
+    std::string failure;
+    for (int conversion = 0; conversion < kConversions; ++conversion) {
+      const std::string message = MessageOf([&] { convert(import, export_); });
+      if (!message.empty()) {
+        ++failed;
+        failure = message;
+      }
+    }
+    const auto [opened, refused] = opener.Stop();
+    EXPECT_EQ(failed, 0) << failed << " von " << kConversions << ": " << failure;
+    EXPECT_EQ(ReadFile(export_), expected);
+    // It had the import open between the conversions, and they kept it out.
+    EXPECT_GT(opened, 1);
+    EXPECT_GT(refused, 0);
   }
 }
 

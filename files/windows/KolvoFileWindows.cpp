@@ -84,8 +84,9 @@ FileResult Duplicate(DWORD standard, UniqueHandle& handle) {
 
 class WindowsFileSystem final : public FileSystem {
  public:
-  // Windows opens devices and pipes by name as readily as files, and nothing
-  // waits on a file on a disk.
+  // Windows opens devices and pipes by name as readily as files, which the
+  // import's opening refuses; what it waits for on a file on a disk, another
+  // program's moment, is short enough for a window too.
   FileResult OpenForReading(const std::string& path, Waiting,
                             std::unique_ptr<InputFile>& file) override {
     return OpenImport(path, file);
