@@ -12,8 +12,8 @@
 // on purpose, for as long as it lives, as a file system fails them that does
 // not know them: "no-fileid" (FAT, several network redirectors),
 // "no-fileid-no-index" (a file system that keeps no numbers), "nothing"; ""
-// fails none. Wine answers them all, so only this shows what the program
-// does without them.
+// fails none. Wine answers them all of a file opened by its name, so only
+// this shows what the program does without them.
 class FailedQuestions {
  public:
   explicit FailedQuestions(std::string_view failed) : kept_(AskedQuestions()) {

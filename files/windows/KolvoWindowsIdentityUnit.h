@@ -55,7 +55,7 @@ struct IdentityQuestions {
 
 // The questions that SameGivenFile() asks: the system's own, for which a test
 // puts others in their place to fail one on purpose as a file system that
-// does not know it does (wine answers them all). The programs never change
-// them; tests/IdentityHook.h does, in the core's tests and in a test build
-// of kolvo-wandeln.
+// does not know it does (wine answers them all of a file opened by its
+// name). The programs never change them; tests/IdentityHook.h does, in the
+// core's tests and in a test build of kolvo-wandeln.
 IdentityQuestions& AskedQuestions();
