@@ -1,18 +1,23 @@
 // The Windows file layer where Windows alone can show it: saves side by side
 // into one folder while a careless clean-up deletes whatever looks like a
 // save's temporary file; saves while another program opens the export now
-// and then, or keeps it open; an export marked read-only.
+// and then, or keeps it open; an export marked read-only; conversions while
+// another program opens the import now and then; the same file told where
+// the file system does not answer every question about it.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "IdentityHook.h"
 #include "KolvoWandlerUnit.h"
 #include "Messages.h"
 #include "TestSupport.h"
@@ -191,6 +196,49 @@ TEST(Replacement, AMomentsOpenByAnotherProgramNeverFailsASave) {
   }
 }
 
+// A program that opens the import for a moment and shares it with nobody, as
+// a virus scanner may (for 20 ms every 50 ms), never fails a conversion:
+// each of 100 in a row, as the window converts and as kolvo-wandeln does,
+// waits it out and converts, while the program meets them again and again.
+TEST(ImportFile, AMomentsOpenByAnotherProgramNeverFailsAConversion) {
+  const std::vector<std::pair<std::string, TErgebnis (*)(const std::string&, const std::string&)>>
+      conversions = {
+          {"DateiWandeln",
+           [](const std::string& import, const std::string& export_) {
+             return DateiWandeln(import, export_, /*umlaute=*/true);
+           }},
+          {"DateiStromWandeln",
+           [](const std::string& import, const std::string& export_) {
+             return DateiStromWandeln(import, export_, /*umlaute=*/true);
+           }},
+      };
+  for (const auto& [name, convert] : conversions) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const std::string import = dir / "kurse.txt", export_ = dir / "export.txt";
+    WriteFile(import, MakeImport({.records = 2000}));
+    DateiWandeln(import, export_, /*umlaute=*/true);
+    const std::string expected = ReadFile(export_);
+    Opener opener(L"--allein", import);
+    constexpr int kConversions = 100;
+    int failed = 0;
+    std::string failure;
+    for (int conversion = 0; conversion < kConversions; ++conversion) {
+      const std::string message = MessageOf([&] { convert(import, export_); });
+      if (!message.empty()) {
+        ++failed;
+        failure = message;
+      }
+    }
+    const auto [opened, refused] = opener.Stop();
+    EXPECT_EQ(failed, 0) << failed << " von " << kConversions << ": " << failure;
+    EXPECT_EQ(ReadFile(export_), expected);
+    // It had the import open between the conversions, and they kept it out.
+    EXPECT_GT(opened, 1);
+    EXPECT_GT(refused, 0);
+  }
+}
+
 // A program that keeps the export open, as a spreadsheet that shows it does,
 // still keeps the save from replacing it, once the save has waited for it a
 // while: the message names the export, which stays as it was, and nothing
@@ -208,6 +256,53 @@ TEST(Replacement, AProgramThatKeepsTheExportOpenGetsTheMessage) {
     opener.Stop();
     EXPECT_EQ(ReadFile(dir / "export.txt"), "alt");
     EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
+  }
+}
+
+// Where a file system does not answer the question of a file's number
+// (FileIdInfo: FAT, several network redirectors), its index decides, and
+// where it answers that neither, the path that the system resolves it to;
+// where nothing answers, the save is refused. Each question failed on
+// purpose, through DateiWandeln, which saves as the window does, with the
+// import closed: unless they are told apart as two files the save is
+// refused and the import stays as it was; an export told apart is saved.
+TEST(SameFile, WhereTheFileSystemCannotTellTwoFilesTheSaveIsRefused) {
+  const std::string selbst = "Die Exportdatei wäre die Importdatei selbst",
+                    unbekannt =
+                        "Ob die Exportdatei die Importdatei selbst wäre, lässt sich hier nicht "
+                        "feststellen; bitte einen anderen Namen oder Ordner wählen";
+  // The exports: the import in another case, its second name, a copy of it
+  // under its name in another folder, another file, a new file.
+  const std::vector<std::string> exports = {"KURSE.TXT", "zweiter-name.txt", "unter/kurse.txt",
+                                            "andere.txt", "neu.txt"};
+  // For each export what the save says with the questions failed: "" saved.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"", {selbst, selbst, "", "", ""}},
+      {"no-fileid", {selbst, selbst, "", "", ""}},
+      {"no-fileid-no-index", {selbst, unbekannt, unbekannt, "", ""}},
+      {"nothing", {unbekannt, unbekannt, unbekannt, unbekannt, ""}},
+  };
+  const std::string import = ReadFile(kSample);
+  for (const auto& [failed, causes] : cases) {
+    const FailedQuestions questions(failed);
+    for (std::size_t i = 0; i < exports.size(); ++i) {
+      SCOPED_TRACE(failed + ": " + exports[i]);
+      TempDir dir;
+      WriteFile(dir / "kurse.txt", import);
+      std::filesystem::create_directory(dir / "unter");
+      WriteFile(dir / "unter/kurse.txt", import);
+      WriteFile(dir / "andere.txt", "alt");
+      // Only here has the import two names, which a path cannot show.
+      if (exports[i] == "zweiter-name.txt")
+        std::filesystem::create_hard_link(dir / "kurse.txt", dir / exports[i]);
+      const std::string export_ = dir / exports[i];
+      EXPECT_EQ(MessageOf([&] { DateiWandeln(dir / "kurse.txt", export_, /*umlaute=*/true); }),
+                causes[i].empty() ? "" : CreateMessage(export_, causes[i]));
+      EXPECT_EQ(ReadFile(dir / "kurse.txt"), import);
+      if (causes[i].empty()) {
+        EXPECT_EQ(ReadFile(export_), ReadFile(kSampleExport));
+      }
+    }
   }
 }
 

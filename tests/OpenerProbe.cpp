@@ -1,12 +1,12 @@
 // Opens a file as another program on an office PC does, until its standard
 // input ends: a search indexer or a virus scanner for 20 ms every 50 ms, for
 // reading, sharing reading and writing, or with --loeschen reading, writing
-// and deletion; with --halten once and for as long as it runs, as a
-// spreadsheet holds the file it shows. Says "bereit" once it has had the file
-// open, and at its end how often it opened it and how often another program
-// kept it out ("N geöffnet, M abgewiesen").
+// and deletion, or with --allein nothing at all; with --halten once and for
+// as long as it runs, as a spreadsheet holds the file it shows. Says "bereit" once it has had the
+// file open, and at its end how often it opened it and how often another program kept it out ("N
+// geöffnet, M abgewiesen").
 //
-//   kolvo-opener [--loeschen] [--halten] DATEI
+//   kolvo-opener [--loeschen | --allein] [--halten] DATEI
 
 #include <windows.h>
 // shellapi.h needs windows.h first.
@@ -30,6 +30,8 @@ int main() {
     const std::wstring argument = argv[i];
     if (argument == L"--loeschen") {
       share |= FILE_SHARE_DELETE;
+    } else if (argument == L"--allein") {
+      share = 0;
     } else if (argument == L"--halten") {
       holding = true;
     } else if (file.empty()) {

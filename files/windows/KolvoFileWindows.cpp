@@ -3,15 +3,16 @@
 // has a unit of its own: KolvoWindowsImportUnit (import files),
 // KolvoWindowsReplacementUnit (the safe save), KolvoWindowsStreamUnit
 // (standard input and output in place), KolvoWindowsNameUnit (names, and the
-// device names that no file may have).
+// device names that no file may have), KolvoWindowsIdentityUnit (whether two
+// given files are one), KolvoWindowsPatienceUnit (another program's moment).
 
 #include <windows.h>
 
-#include <cstring>
 #include <utility>
 
 #include "KolvoCauseUnit.h"
 #include "KolvoFileUnit.h"
+#include "KolvoWindowsIdentityUnit.h"
 #include "KolvoWindowsImportUnit.h"
 #include "KolvoWindowsNameUnit.h"
 #include "KolvoWindowsReplacementUnit.h"
@@ -21,57 +22,6 @@ namespace {
 
 // Codes that MinGW's headers lack.
 constexpr int kVirusInfected = 225, kVirusDeleted = 226, kDiskQuotaExceeded = 1295;
-
-// What tells a file on a disk from every other: its volume and its number,
-// the same for every name of the file and for a standard handle that a shell
-// opened on it; its size and last write besides.
-struct Identity {
-  ULONGLONG volume;
-  FILE_ID_128 number;
-  LARGE_INTEGER size;
-  LARGE_INTEGER written;
-};
-
-bool IdentityOf(HANDLE file, Identity& identity) {
-  FILE_ID_INFO id{};
-  FILE_STANDARD_INFO standard{};
-  FILE_BASIC_INFO basic{};
-  if (!GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id) ||
-      !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) ||
-      !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
-    return false;
-  identity = {id.VolumeSerialNumber, id.FileId, standard.EndOfFile, basic.LastWriteTime};
-  return true;
-}
-
-// False where it is no file on a disk.
-bool Identify(const GivenFile& given, Identity& identity) {
-  if (given.stream != GivenFile::Stream::kNone) {
-    const HANDLE standard =
-        GetStdHandle(given.stream == GivenFile::Stream::kStandardInput    ? STD_INPUT_HANDLE
-                     : given.stream == GivenFile::Stream::kStandardOutput ? STD_OUTPUT_HANDLE
-                                                                          : STD_ERROR_HANDLE);
-    return standard != nullptr && standard != INVALID_HANDLE_VALUE &&
-           GetFileType(standard) == FILE_TYPE_DISK && IdentityOf(standard, identity);
-  }
-  std::wstring name;
-  if (SystemName(given.name, name)) return false;
-  // Asking needs no access, so a file held by the program itself is known too.
-  const UniqueHandle handle(CreateFileW(name.c_str(), 0,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  return handle && IdentityOf(handle.get(), identity);
-}
-
-// The same file: the same number on the same volume. A standard handle may
-// leave its volume unnamed (0, as under wine); then its size and last write
-// must agree too.
-bool Same(const Identity& a, const Identity& b) {
-  if (std::memcmp(&a.number, &b.number, sizeof a.number) != 0) return false;
-  if (a.volume == b.volume) return true;
-  return (a.volume == 0 || b.volume == 0) && a.size.QuadPart == b.size.QuadPart &&
-         a.written.QuadPart == b.written.QuadPart;
-}
 
 FileResult Duplicate(DWORD standard, UniqueHandle& handle) {
   HANDLE duplicate = nullptr;
@@ -84,8 +34,9 @@ FileResult Duplicate(DWORD standard, UniqueHandle& handle) {
 
 class WindowsFileSystem final : public FileSystem {
  public:
-  // Windows opens devices and pipes by name as readily as files, and nothing
-  // waits on a file on a disk.
+  // Windows opens devices and pipes by name as readily as files, which the
+  // import's opening refuses; what it waits for on a file on a disk, another
+  // program's moment, is short enough for a window too.
   FileResult OpenForReading(const std::string& path, Waiting,
                             std::unique_ptr<InputFile>& file) override {
     return OpenImport(path, file);
@@ -120,12 +71,8 @@ class WindowsFileSystem final : public FileSystem {
     return {};
   }
 
-  // By identity: another case, a short 8.3 name, a hard link, a subst drive
-  // or a mapped path all lead to the same volume and number.
   Sameness SameFile(const GivenFile& first, const GivenFile& second) override {
-    Identity a, b;
-    return Identify(first, a) && Identify(second, b) && Same(a, b) ? Sameness::kOneFile
-                                                                   : Sameness::kTwoFiles;
+    return SameGivenFile(first, second);
   }
 
   bool IsFolder(const std::string& path) override {

@@ -1,14 +1,24 @@
 #include "KolvoWindowsImportUnit.h"
 
 #include "KolvoWindowsNameUnit.h"
+#include "KolvoWindowsPatienceUnit.h"
 #include "KolvoWindowsStreamUnit.h"
 
 FileResult OpenImport(const std::string& path, std::unique_ptr<InputFile>& file) {
   std::wstring name;
   if (const FileResult error = SystemName(path, name)) return error;
-  UniqueHandle handle(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle) {
+  // Another program that has it open for a moment, sharing it with no reader
+  // or writing it, is waited out as at a save; one that keeps it open is
+  // named in the message once the patience is spent.
+  UniqueHandle handle;
+  const bool opened = WaitOut(
+      [&] {
+        handle.reset(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        return bool(handle);
+      },
+      HeldOrBeingDeleted);
+  if (!opened) {
     // Windows opens no folder as a file, and says only that access is denied.
     if (GetLastError() == ERROR_ACCESS_DENIED && IsFolder(name)) return Cause::kIsFolder;
     return LastError();

@@ -1,7 +1,6 @@
 #include "KolvoWindowsReplacementUnit.h"
 
 #include <aclapi.h>
-#include <winternl.h>
 
 #include <cstring>
 #include <memory>
@@ -10,11 +9,8 @@
 
 #include "KolvoTemporaryNameUnit.h"
 #include "KolvoWindowsNameUnit.h"
+#include "KolvoWindowsPatienceUnit.h"
 #include "KolvoWindowsStreamUnit.h"
-
-// ntdll's status of the call that failed last, which MinGW's headers leave
-// out.
-extern "C" NTSTATUS NTAPI RtlGetLastNtStatus();
 
 namespace {
 
@@ -70,35 +66,6 @@ void TakePermissions(HANDLE file, HANDLE earlier) {
                     acl, nullptr);
   }
   LocalFree(descriptor);
-}
-
-// Calls `attempt` until it succeeds, or fails for a reason that `passing` (of
-// the system's code) does not take for another program's passing open (a
-// search indexer, a virus scanner, a backup), or until the patience of
-// OutputFile (KolvoFileUnit.h) is spent. What the last attempt gave.
-template <typename Attempt, typename Passing>
-bool WaitOut(Attempt attempt, Passing passing) {
-  constexpr int kPause = OutputFile::kPassingPauseMilliseconds;
-  for (int tries = OutputFile::kPatienceMilliseconds / kPause;; --tries) {
-    if (attempt()) return true;
-    if (tries == 0 || !passing(GetLastError())) return false;
-    Sleep(kPause);
-  }
-}
-
-// Another program has the file open in a way that keeps this one out.
-bool HeldByAnother(DWORD code) {
-  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
-}
-
-// The same at the opening of an earlier export, where a program that deleted
-// the file while others still have it open leaves it unopenable until they
-// let go: Windows says "access denied" then, and only its own status tells
-// the two apart.
-constexpr NTSTATUS kDeletePending = static_cast<NTSTATUS>(0xC0000056);
-bool HeldOrBeingDeleted(DWORD code) {
-  return HeldByAnother(code) ||
-         (code == ERROR_ACCESS_DENIED && RtlGetLastNtStatus() == kDeletePending);
 }
 
 // The rename that takes flags (Windows 10 1607 and later); MinGW's headers
