@@ -24,6 +24,10 @@ std::unique_ptr<TBuffer> OpenStream(const std::string& name, TBuffer::Mode mode,
 void PruefeExportDatei(const std::string& importDatei, const std::string& exportDatei,
                        FileSystem& files) {
   const bool standardIn = importDatei == kStandardName, standardOut = exportDatei == kStandardName;
+  if (!standardOut) {
+    if (const FileResult error = files.NameFits(exportDatei))
+      throw EFCreateError(exportDatei, error);
+  }
   const GivenFile import = standardIn ? GivenFile(GivenFile::Stream::kStandardInput) : importDatei;
   const GivenFile export_ =
       standardOut ? GivenFile(GivenFile::Stream::kStandardOutput) : exportDatei;
@@ -40,6 +44,8 @@ void PruefeExportDatei(const std::string& importDatei, const std::string& export
 
 TErgebnis DateiWandeln(const std::string& importDatei, const std::string& exportDatei, bool umlaute,
                        std::int64_t importBlock, FileSystem& files) {
+  // What the export cannot be is said before anything is read.
+  PruefeExportDatei(importDatei, exportDatei, files);
   TKursListe kursListe;
   {
     TBuffer puffer(importDatei, TBuffer::Mode::Read, files, importBlock);
@@ -49,7 +55,6 @@ TErgebnis DateiWandeln(const std::string& importDatei, const std::string& export
   }
   for (TKurs& kurs : kursListe) kurs.Wandeln();
 
-  PruefeExportDatei(importDatei, exportDatei, files);
   TBuffer puffer(exportDatei, TBuffer::Mode::Create, files);
   ExportReceiver ohneAnzeige;
   KurseSchreiben(puffer, kursListe, ohneAnzeige);

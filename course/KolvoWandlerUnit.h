@@ -7,10 +7,12 @@
 #include "KolvoErrorUnit.h"
 #include "KolvoStromUnit.h"
 
-// Refuses, with EFCreateError, an export name that leads to the import file
+// Refuses, with EFCreateError, an export name too long for its folder or for
+// the system (FileSystem::NameFits), and one that leads to the import file
 // itself (the same name, a link, another name of the file), or a standard
 // stream that is the other's file: saving would destroy the file the courses
-// came from. Where the system cannot tell, it refuses too (kCannotTellSame). Asks `files`, where a test may stand in for the system's.
+// came from. Where the system cannot tell, it refuses too (kCannotTellSame).
+// Asks `files`, where a test may stand in for the system's.
 void PruefeExportDatei(const std::string& importDatei, const std::string& exportDatei,
                        FileSystem& files = SystemFiles());
 
@@ -25,7 +27,8 @@ struct TErgebnis {
 // The three steps without a window: reads `importDatei` (with the umlaut
 // translation when `umlaute` is set), converts every course and saves
 // `exportDatei`, which replaces an earlier file of that name only when it is
-// complete. A failure raises the stream's error and leaves any earlier export
+// complete. An export that PruefeExportDatei refuses is refused before
+// anything is read. A failure raises the stream's error and leaves any earlier export
 // as it was. A smaller `importBlock` lets a test put the import's block
 // borders anywhere (TBuffer), and `files` stand in for the system's files.
 TErgebnis DateiWandeln(const std::string& importDatei, const std::string& exportDatei, bool umlaute,

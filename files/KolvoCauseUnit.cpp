@@ -1,17 +1,33 @@
 #include "KolvoCauseUnit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
-std::string ForbiddenCharacter(std::string_view path) {
+namespace {
+
+// The last name of a path.
+std::string_view LastName(std::string_view path) {
 #ifdef _WIN32
   constexpr std::string_view kSeparators = "/\\";
 #else
   constexpr std::string_view kSeparators = "/";  // a backslash is a character of a name
 #endif
   const std::size_t slash = path.find_last_of(kSeparators);
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  for (const char c : name) {
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+#ifndef _WIN32
+// Whether `text` holds a character beyond ASCII.
+bool BeyondAscii(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+}
+#endif
+
+}  // namespace
+
+std::string ForbiddenCharacter(std::string_view path) {
+  for (const char c : LastName(path)) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20) {
       char number[16];
@@ -105,6 +121,8 @@ constexpr Words kWords[] = {
     {Cause::kCannotTellSame,
      "Ob die Exportdatei die Importdatei selbst wäre, lässt sich hier nicht feststellen; bitte "
      "einen anderen Namen oder Ordner wählen"},
+    {Cause::kNameOverLimit, "Der Dateiname ist zu lang: höchstens {} Zeichen"},
+    {Cause::kPathOverLimit, "Der Pfad ist zu lang: höchstens {} Zeichen"},
 };
 
 // The words of a cause that lies in the file's name, where the name holds the
@@ -141,6 +159,13 @@ std::string CauseText(Cause cause, int code, std::string_view name) {
     if (const std::string character = ForbiddenCharacter(name); !character.empty())
       return Filled(row.words, character);
   }
+#ifndef _WIN32
+  // The system counts the bytes of a name, and a character beyond ASCII takes
+  // two or more of them.
+  if (cause == Cause::kNameOverLimit && BeyondAscii(LastName(name)))
+    return Filled("Der Dateiname ist zu lang: höchstens {} Bytes, ein Umlaut belegt zwei",
+                  std::to_string(code));
+#endif
   if (cause == Cause::kUnknown && code == 0)
     return "Das System meldet einen Fehler, ohne seinen Grund zu nennen";
   const std::string_view words =

@@ -70,6 +70,8 @@ enum class Cause : int {
   kMountPoint,          // another file system is mounted on the name, which no file replaces
   kReadOnlyFile,  // a file marked read-only by its owner, which a save neither writes nor replaces
   kCannotTellSame,  // the system cannot tell whether the export would be the import
+  kNameOverLimit,   // a name longer than its folder's file system takes; its words name the limit
+  kPathOverLimit,   // a path longer than the system takes; its words name the limit
   kEnd,             // no cause: one past the last, for the table of their words
 };
 
@@ -82,7 +84,8 @@ Cause SystemCause(int code);
 
 // The German words of a cause, without a full stop at the end; for kUnknown,
 // words that say so, with `code`, the system's number, or, where it is 0,
-// that the system named no reason. A cause that lies in
+// that the system named no reason; for kNameOverLimit and kPathOverLimit,
+// with `code`, the limit. A cause that lies in
 // the name of the file (kForbiddenCharacter, kInvalidName) names the
 // character of `name` that is to blame, where it holds one.
 std::string CauseText(Cause cause, int code = 0, std::string_view name = {});

@@ -28,6 +28,9 @@ class FileResult {
   constexpr FileResult() = default;
   // A cause of the program's own (`return Cause::kDevice;`).
   constexpr FileResult(Cause cause) : cause_(cause) {}
+  // A cause of the program's own whose words carry a number: the limit of
+  // kNameOverLimit and kPathOverLimit.
+  constexpr FileResult(Cause cause, int limit) : cause_(cause), limit_(limit) {}
   // The system's error code of a call that failed. A call that failed without
   // setting one (a code of 0) failed all the same, for a reason unknown.
   static constexpr FileResult System(int code) {
@@ -41,6 +44,8 @@ class FileResult {
   constexpr explicit operator bool() const { return Failed(); }
   // The system's code, 0 where the cause is the program's own or there is none.
   constexpr int SystemCode() const { return system_; }
+  // The limit that a cause of the program's own names, 0 where it names none.
+  constexpr int Limit() const { return limit_; }
   // Why it failed, in the portable causes: the program's own, or what the
   // system's code stands for (SystemCause()).
   Cause Why() const { return system_ != 0 ? SystemCause(system_) : cause_; }
@@ -48,12 +53,14 @@ class FileResult {
  private:
   int system_ = 0;
   Cause cause_{};  // none: no cause has the value 0
+  int limit_ = 0;
 };
 
 // The German words of why a call failed, without a full stop at the end;
 // `name`, the file's, where the cause may lie in it.
 inline std::string CauseText(FileResult result, std::string_view name = {}) {
-  return CauseText(result.Why(), result.SystemCode(), name);
+  return CauseText(result.Why(), result.SystemCode() != 0 ? result.SystemCode() : result.Limit(),
+                   name);
 }
 
 // A file that a stream reads: an import file, a pipe, standard input.
@@ -183,6 +190,14 @@ class FileSystem {
   // Whether the name leads to an existing folder, which is no file to open
   // or to save (a folder dropped on the window).
   virtual bool IsFolder(const std::string& path) = 0;
+
+  // Whether an export of that name fits its folder, asked before anything is
+  // read: refuses a name longer than the folder's file system takes
+  // (kNameOverLimit) and a path longer than the system takes
+  // (kPathOverLimit), each with its limit. A folder that cannot be asked, and
+  // whatever else keeps the save from happening, is left to
+  // CreateReplacement, which refuses these names too.
+  virtual FileResult NameFits(const std::string& path) = 0;
 };
 
 // The system's own files.

@@ -84,6 +84,17 @@ TEST(KolvoWandeln, FailuresKeepTheEarlierExport) {
       {{dir.path(), export_},
        std::nullopt,
        "Datei " + dir.path() + " kann nicht geöffnet werden. Das ist ein Ordner, keine Datei.\n"},
+      // Names longer than the folder takes, refused before anything is read;
+      // the system counts bytes, of which an umlaut takes two.
+      {{dir / "gross.txt", dir / std::string(256, 'x')},
+       std::nullopt,
+       "Datei \"" + dir / std::string(256, 'x') +
+           "\" kann nicht erstellt werden. Der Dateiname ist zu lang: höchstens 255 Zeichen.\n"},
+      {{dir / "gross.txt", dir / ("Schüler" + std::string(250, 'x'))},
+       std::nullopt,
+       "Datei \"" + dir / ("Schüler" + std::string(250, 'x')) +
+           "\" kann nicht erstellt werden. Der Dateiname ist zu lang: höchstens 255 Bytes, ein "
+           "Umlaut belegt zwei.\n"},
   };
   for (const auto& fall : faelle) {
     const ProgramRun lauf = Wandle(fall.args, {.fileLimit = fall.grenze});

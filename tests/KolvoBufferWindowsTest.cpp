@@ -322,4 +322,14 @@ TEST(Replacement, AReadOnlyExportIsWriteProtected) {
   EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
 }
 
+// A path longer than Windows takes, which only a program can make (a command
+// line holds no more), is refused before anything is read, naming the limit.
+TEST(Replacement, APathLongerThanWindowsTakesIsRefusedBeforeAnythingIsRead) {
+  TempDir dir;
+  std::string export_ = dir.path();
+  while (export_.size() <= 32767) export_ += "\\" + std::string(250, 'x');
+  EXPECT_EQ(MessageOf([&] { DateiWandeln(dir / "fehlt.txt", export_, /*umlaute=*/true); }),
+            CreateMessage(export_, "Der Pfad ist zu lang: höchstens 32767 Zeichen"));
+}
+
 }  // namespace

@@ -36,6 +36,25 @@ TEST(DateiWandeln, TheImportItselfIsNeverTheExport) {
   EXPECT_EQ(DateiWandeln(import, dir / "export.txt", true).Kurse, 1);
 }
 
+// An export name longer than its folder takes is refused before the import is
+// read, by both ways of converting, naming the limit; the longest it takes
+// is saved.
+TEST(DateiWandeln, AnExportNameTooLongIsRefusedBeforeAnythingIsRead) {
+  TempDir dir;
+  const std::string zuLang = dir / (std::string(252, 'x') + ".txt");
+  for (const bool stroemend : {false, true}) {
+    SCOPED_TRACE(stroemend ? "Kurs für Kurs" : "über die Kursliste");
+    const auto wandeln = [stroemend](const std::string& import, const std::string& export_) {
+      return stroemend ? DateiStromWandeln(import, export_, true)
+                       : DateiWandeln(import, export_, true);
+    };
+    EXPECT_EQ(MessageOf([&] { wandeln(dir / "fehlt.txt", zuLang); }),
+              CreateMessage(zuLang, "Der Dateiname ist zu lang: höchstens 255 Zeichen"));
+    WriteFile(dir / "kurse.txt", kImport);
+    EXPECT_EQ(wandeln(dir / "kurse.txt", dir / (std::string(251, 'x') + ".txt")).Kurse, 1);
+  }
+}
+
 #ifdef _WIN32
 // On Windows the same file has more names still: the short 8.3 name that
 // Windows makes for a long one, and its name in any case (in ASCII letters

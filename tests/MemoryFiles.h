@@ -33,8 +33,9 @@ class MemoryFiles : public FileSystem {
   FileResult OpenStandardInput(std::unique_ptr<InputFile>& file) override;
   FileResult OpenStandardOutput(std::unique_ptr<OutputFile>& file) override;
   Sameness SameFile(const GivenFile& first, const GivenFile& second) override;
-  // Files in memory have no folders.
+  // Files in memory have no folders, and take names of any length.
   bool IsFolder(const std::string&) override { return false; }
+  FileResult NameFits(const std::string&) override { return {}; }
 
   // Counts a call of `kind`; its failure, with `failCode`, when it is the one
   // to fail.

@@ -53,6 +53,8 @@ class PosixFileSystem final : public FileSystem {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
   }
+
+  FileResult NameFits(const std::string& path) override { return ExportNameFits(path); }
 };
 
 }  // namespace

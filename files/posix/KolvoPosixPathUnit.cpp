@@ -181,6 +181,20 @@ std::string Real(const std::string& path) {
   return realpath(path.c_str(), real) != nullptr ? std::string(real) : std::string();
 }
 
+FileResult ExportNameFits(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  const std::size_t length = path.size() - (slash == std::string::npos ? 0 : slash + 1);
+  // A folder that cannot be asked is left to the save, which resolves even a
+  // path longer than the system takes at once.
+  const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (longest > 0 && length > static_cast<std::size_t>(longest))
+    return FileResult(Cause::kNameOverLimit, static_cast<int>(longest));
+  return {};
+}
+
 int MayUse(int folder, const struct stat& entry) {
   struct stat place;
   if (fstat(folder, &place) != 0) return errno;

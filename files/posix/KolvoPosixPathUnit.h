@@ -24,6 +24,12 @@ int Resolve(const std::string& path, UniqueFd& folder, std::string& name);
 // for `entry` of `folder` when it may not be used, else 0.
 int MayUse(int folder, const struct stat& entry);
 
+// FileSystem::NameFits (KolvoFileUnit.h): whether the last name of the export
+// `path` fits its folder's file system, which counts a name's bytes
+// (pathconf's _PC_NAME_MAX); a path as a whole may be of any length, as a
+// save resolves it a name at a time.
+FileResult ExportNameFits(const std::string& path);
+
 // The path with every link and ".." resolved, as the system resolves them;
 // empty when it does not exist.
 std::string Real(const std::string& path);

@@ -79,6 +79,11 @@ class WindowsFileSystem final : public FileSystem {
     std::wstring name;
     return !SystemName(path, name) && ::IsFolder(name);
   }
+
+  FileResult NameFits(const std::string& path) override {
+    std::wstring name;
+    return SystemName(path, name) ? FileResult() : NameFitsVolume(name);
+  }
 };
 
 }  // namespace

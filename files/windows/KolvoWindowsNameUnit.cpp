@@ -70,6 +70,24 @@ bool IsDeviceName(const std::wstring& path) {
   return false;
 }
 
+FileResult NameFitsVolume(const std::wstring& name) {
+  if (name.size() > static_cast<std::size_t>(kLongestPath))
+    return FileResult(Cause::kPathOverLimit, kLongestPath);
+  const std::size_t separator = name.find_last_of(L'\\');
+  // Asked of the folder itself, which may be another volume's, mounted there.
+  const UniqueHandle folder(CreateFileW(name.substr(0, separator + 1).c_str(), 0,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                        nullptr));
+  DWORD longest = 0;
+  if (!folder || !GetVolumeInformationByHandleW(folder.get(), nullptr, 0, nullptr, &longest,
+                                                nullptr, nullptr, 0))
+    return {};
+  if (longest > 0 && name.size() - separator - 1 > longest)
+    return FileResult(Cause::kNameOverLimit, static_cast<int>(longest));
+  return {};
+}
+
 bool IsFolder(const std::wstring& name) {
   const DWORD attributes = GetFileAttributesW(name.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

@@ -27,5 +27,13 @@ FileResult SystemName(const std::string& path, std::wstring& name);
 // Whether the last name of `path` is one of the Windows device names.
 bool IsDeviceName(const std::wstring& path);
 
+// FileSystem::NameFits (KolvoFileUnit.h) for the system name `name`: its last
+// name against the longest that its folder's file system takes (the volume's
+// maximum component length), the whole against the longest path that
+// Windows takes (kLongestPath, in the form that SystemName() gives). A
+// folder that does not exist or does not answer is left to the save.
+inline constexpr int kLongestPath = 32767;
+FileResult NameFitsVolume(const std::wstring& name);
+
 // Whether the system name `name` is an existing folder.
 bool IsFolder(const std::wstring& name);

@@ -174,6 +174,7 @@ FileResult CreateExport(const std::string& path, std::string_view signature,
                         std::unique_ptr<OutputFile>& file) {
   std::wstring name;
   if (const FileResult error = SystemName(path, name)) return error;
+  if (const FileResult error = NameFitsVolume(name)) return error;
   // Marked read-only by its owner: Windows would only say that access is
   // denied, to the opening and to the rename alike.
   const DWORD attributes = GetFileAttributesW(name.c_str());
