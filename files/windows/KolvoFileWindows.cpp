@@ -174,9 +174,9 @@ std::string FullPath(const std::string& path) {
   // \\.\aux), which is not what the user wrote: its folder is made absolute
   // and its name kept.
   if (IsDeviceName(wide) && !wide.starts_with(L"\\\\")) {
-    const std::size_t end = wide.find_last_of(L"\\/:");
-    const std::wstring folder = end == std::wstring::npos ? L"." : wide.substr(0, end + 1);
-    const std::wstring name = end == std::wstring::npos ? wide : wide.substr(end + 1);
+    const std::size_t start = LastNameStart(wide);
+    const std::wstring folder = start == 0 ? L"." : wide.substr(0, start);
+    const std::wstring name = wide.substr(start);
     if (FullName(folder, full)) return path;
     if (!full.ends_with(L'\\')) full += L'\\';
     return Utf8(full + name);

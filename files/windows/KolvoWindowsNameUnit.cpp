@@ -52,9 +52,17 @@ FileResult FullName(const std::wstring& wide, std::wstring& full) {
   return {};
 }
 
+std::size_t LastNameStart(const std::wstring& path) {
+  const std::size_t end = path.ends_with(L':') ? path.size() - 1 : path.size();
+  if (end == 0) return 0;
+  const std::size_t separator = path.find_last_of(L"\\/:", end - 1);
+  return separator == std::wstring::npos ? 0 : separator + 1;
+}
+
 bool IsDeviceName(const std::wstring& path) {
-  std::wstring name = path.substr(path.find_last_of(L"\\/:") + 1);
-  // Windows reads "nul.txt", "NUL . .", "nul  .txt" as the device too.
+  std::wstring name = path.substr(LastNameStart(path));
+  // Windows reads "nul.txt", "NUL . .", "nul  .txt", "COM1:" as the device too.
+  if (name.ends_with(L':')) name.pop_back();
   name = name.substr(0, name.find(L'.'));
   while (!name.empty() && (name.back() == L' ' || name.back() == L'.')) name.pop_back();
   name = AsciiUpper(name);

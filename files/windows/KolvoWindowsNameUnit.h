@@ -24,6 +24,11 @@ FileResult FullName(const std::wstring& wide, std::wstring& full);
 // (export.txt:strom), with kColon.
 FileResult SystemName(const std::string& path, std::wstring& name);
 
+// Where the last name of `path` begins: after its last separator or its
+// drive's colon. A colon at its end belongs to the name, as in "COM1:",
+// which Windows reads as the device COM1.
+std::size_t LastNameStart(const std::wstring& path);
+
 // Whether the last name of `path` is one of the Windows device names.
 bool IsDeviceName(const std::wstring& path);
 
