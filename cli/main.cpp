@@ -39,7 +39,7 @@ constexpr const char* kUsage =
     "                  Lehrer, die gekürzte Klasse eines Kurses aus mehreren\n"
     "                  Zeilen, Anführungszeichen und Semikolons in Werten), je\n"
     "                  Zeile mit der Zeile der IMPORTDATEI, dem Kurs und der Spalte\n"
-    "  --help          diese Hilfe zeigen\n"
+    "  -h, --help, /?  diese Hilfe zeigen\n"
     "  --version       die Version zeigen\n"
     "  --              alles Folgende sind Dateinamen\n"
     "\n"
@@ -139,7 +139,9 @@ Call TakeApart(const std::vector<std::string>& arguments) {
   };
   bool onlyNames = false;
   for (const std::string& argument : arguments) {
-    if (!onlyNames && argument == "--help") {
+    // "/?" is how Windows programs are asked for help; as a name it would be
+    // a one-letter file in the root folder, which `--` still reaches.
+    if (!onlyNames && (argument == "--help" || argument == "-h" || argument == "/?")) {
       decide(Call::Action::kHelp);
     } else if (!onlyNames && argument == "--version") {
       decide(Call::Action::kVersion);

@@ -567,10 +567,17 @@ TEST(KolvoWandeln, WrongArgumentsShowTheUsage) {
                             "EXPORTDATEI"),
               std::string::npos);
   }
+  // Asked for as programs are on either system, wherever it stands before --.
   const ProgramRun hilfe = Wandle({"--help"});
-  EXPECT_EQ(hilfe.exitCode, 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"-h"}, {"/?"}, {"/?", "a"}, {"a", "b", "-h"}}) {
+    const ProgramRun lauf = Wandle(args);
+    EXPECT_EQ(lauf.exitCode, 0) << args[0];
+    EXPECT_EQ(lauf.out, hilfe.out) << args[0];
+    EXPECT_EQ(lauf.err, "") << args[0];
+  }
   EXPECT_EQ(hilfe.out.rfind("Aufruf: kolvo-wandeln", 0), 0u);
-  EXPECT_EQ(hilfe.err, "");
+  EXPECT_NE(hilfe.out.find("  -h, --help, /?  diese Hilfe zeigen\n"), std::string::npos);
   // A console of 80 columns breaks a line of 80 characters before its end.
   std::istringstream zeilen(hilfe.out);
   for (std::string zeile; std::getline(zeilen, zeile);) {
