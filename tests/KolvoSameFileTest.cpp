@@ -3,6 +3,7 @@
 // "Cannot tell" refuses the save, as "one file" does; the import stays.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "KolvoErrorUnit.h"
 #include "KolvoWandlerUnit.h"
 #include "MemoryFiles.h"
+#include "SambaShare.h"
 #include "TestSupport.h"
 
 namespace {
@@ -88,6 +90,33 @@ TEST(SameFileUnanswered, AtTheSeamCannotTellRefusesBothConversions) {
   EXPECT_EQ(files.files.size(), 2u);
   EXPECT_EQ(files.files["kurse.txt"], ReadFile(kSample));
   EXPECT_EQ(files.files["export.txt"], "alt");
+}
+
+// A school's share seen by two computers: one file through both mounts is one
+// file, though each mount numbers it its own way; two files there are two.
+TEST(SameFileOnAShare, TheImportThroughOneComputerIsTheExportThroughTheOther) {
+  if (const std::string why = SambaShare::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir;
+  const std::string beispiel = ReadFile(kSample);
+  const std::string protokoll = InOwnMountNamespace([&] {
+    const SambaShare share(dir);
+    if (!share.Problem().empty()) return share.Problem();
+    WriteFile(share.OnServer("kurse.txt"), beispiel);
+    WriteFile(share.OnServer("anders.txt"), "alt");
+    chmod(share.OnServer("anders.txt").c_str(), 0666);  // the guests' file, as on a share
+    std::string p;
+    for (const char* export_ : {"kurse.txt", "KURSE.TXT", "anders.txt", "neu.txt"}) {
+      const ProgramRun r = Wandle({share.OnComputer(0, "kurse.txt"), share.OnComputer(1, export_)});
+      p += std::string(export_) + ": " + std::to_string(r.exitCode) + " " + Cause(r.err) +
+           (ReadFile(share.OnServer("kurse.txt")) == beispiel ? " Import unverändert\n"
+                                                              : " Import verloren\n");
+    }
+    return p;
+  });
+  EXPECT_EQ(protokoll, std::string("kurse.txt: 1 ") + kSelbst + " Import unverändert\n" +
+                           "KURSE.TXT: 1 " + kSelbst + " Import unverändert\n" +
+                           "anders.txt: 0  Import unverändert\n" +
+                           "neu.txt: 0  Import unverändert\n");
 }
 
 }  // namespace

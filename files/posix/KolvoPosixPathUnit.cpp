@@ -96,8 +96,13 @@ Found ErrorFound(int error) {
 // The file that the process's descriptor `fd` has open; no file where it is
 // closed or no ordinary file (a pipe, a terminal).
 Found OpenFile(int fd, Located& located) {
-  if (const int error = AskFacts(fd, "", AT_EMPTY_PATH, located.facts))
-    return error == EBADF ? Found::kNoFile : Found::kUnknown;
+  if (const int error = AskFacts(fd, "", AT_EMPTY_PATH, located.facts)) {
+    // Where the system tells nothing of it, a stream that cannot move is a
+    // pipe or a terminal, never a file.
+    if (error == EBADF || isatty(fd) || (lseek(fd, 0, SEEK_CUR) < 0 && errno == ESPIPE))
+      return Found::kNoFile;
+    return Found::kUnknown;
+  }
   if (!S_ISREG(located.facts.mode)) return Found::kNoFile;
   located.reach = "/proc/self/fd/" + std::to_string(fd);
   char link[PATH_MAX];
