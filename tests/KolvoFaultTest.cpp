@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -150,18 +149,6 @@ TEST(Faults, AWriteFailingAnywhereLeavesTheEarlierExport) {
   EXPECT_EQ(Wandle({import, export_}, {.fileLimit = erwartet.size()}).exitCode, 0);
   EXPECT_EQ(ReadFile(export_), erwartet);
   EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
-}
-
-// Runs `body` in a child process with a mount namespace of its own: what it
-// mounts only it and its children see, and no mount outlives the test,
-// however the test ends. Returns what `body` returns.
-std::string InOwnMountNamespace(const std::function<std::string()>& body) {
-  return InChild([&] {
-    if (unshare(CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-      return std::string("kein eigener Namensraum");
-    return body();
-  });
 }
 
 TEST(Faults, AFullDiskLeavesTheEarlierExport) {

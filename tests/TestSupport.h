@@ -58,6 +58,11 @@ bool Exists(const std::string& path);
 // permissions count even when the tests run as root. POSIX systems only.
 std::string InChild(const std::function<std::string()>& body, bool unprivileged = false);
 
+// Runs `body` in a child process with a mount namespace of its own, as
+// InChild() does: what it mounts only it and its children see, and no mount
+// outlives the test, however the test ends. POSIX systems only.
+std::string InOwnMountNamespace(const std::function<std::string()>& body);
+
 // How RunProgram() runs a program. POSIX systems only.
 struct RunOptions {
   std::string input;          // fed to its standard input through a pipe

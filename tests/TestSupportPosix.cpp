@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +43,15 @@ std::string InChild(const std::function<std::string()>& body, bool unprivileged)
   close(pipeFds[0]);
   waitpid(child, nullptr, 0);
   return result;
+}
+
+std::string InOwnMountNamespace(const std::function<std::string()>& body) {
+  return InChild([&] {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return std::string("kein eigener Namensraum");
+    return body();
+  });
 }
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
