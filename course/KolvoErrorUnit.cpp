@@ -99,6 +99,10 @@ EWriteError::EWriteError(const std::string& fileName, FileResult why)
                         : "Stream-Schreibfehler beim Schreiben von " + Shown(fileName)) +
                    (why ? ". " + CauseText(why, fileName) : std::string())) {}
 
+EReplaceError::EReplaceError(const std::string& fileName, FileResult why)
+    : EStreamError("Die Exportdatei " + Shown(fileName) + " kann nicht an ihre Stelle treten. " +
+                   CauseText(why, fileName)) {}
+
 std::string PrintableName(std::string_view name) {
   std::string shown;
   shown.reserve(name.size());
