@@ -154,7 +154,8 @@ class FileSystem {
   // refuses them to a program that creates files there. A device or a pipe,
   // also one named by the process's own descriptors (/dev/stdout), is
   // written in place. Temporary files that a killed save of this program
-  // left for the same name are removed: only those that no save holds and
+  // left for the same name are removed: only those that no save holds, that
+  // are long unchanged by the folder's clock (kAbandonedAfterSeconds), and
   // that are empty or begin as every file saved under this name does, with
   // `signature` (a leftover cut off anywhere in it counts); a user's file
   // that merely looks like one stays.
