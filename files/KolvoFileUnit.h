@@ -93,8 +93,9 @@ class OutputFile {
   //
   // Another program that holds the target for a moment (an indexer, a virus
   // scanner, a save on another computer that shares the folder) is waited
-  // out, in pauses of kPassingPauseMilliseconds, for kPatienceMilliseconds
-  // at most; only one that holds it longer fails the save.
+  // out, in pauses of kPassingPauseMilliseconds (longer ones where a network
+  // share's client is asked), for kPatienceMilliseconds at most; only one
+  // that holds it longer fails the save.
   static constexpr int kPatienceMilliseconds = 2000, kPassingPauseMilliseconds = 10;
   virtual FileResult Sync() = 0;
   virtual FileResult Replace() = 0;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -30,6 +31,19 @@ std::string Listing(const std::string& folder) {
   std::sort(names.begin(), names.end());
   std::string listing;
   for (const auto& name : names) listing += name + " ";
+  return listing;
+}
+
+// The names in `folder` once they are `expected`, or as they are after a
+// minute: a file that a client removed while it still held it open goes
+// when the client lets go, a moment after the program has ended.
+std::string SettledListing(const std::string& folder, const std::string& expected) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  std::string listing = Listing(folder);
+  while (listing != expected && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    listing = Listing(folder);
+  }
   return listing;
 }
 
@@ -65,6 +79,7 @@ TEST(SharedFolder, SavesOnASambaShareSucceed) {
   const std::string grossExport = ReadFile(dir / "gross-export.txt");
   const std::string kleinExport = ReadFile(kSampleExport);
   constexpr int kEinzeln = 20, kNebeneinander = 40;
+  const std::string kUebrig = "export.txt gross.txt kurse.txt ";  // what the folder holds then
 
   const std::string protokoll = InOwnMountNamespace([&] {
     const SambaShare share(dir);
@@ -87,7 +102,7 @@ TEST(SharedFolder, SavesOnASambaShareSucceed) {
       }
     }
     p += "einzeln " + std::to_string(gesichert) + " " + fehler + "| " +
-         Listing(share.OnServer("")) + "\n";
+         SettledListing(share.OnServer(""), kUebrig) + "\n";
 
     // Each computer its own import, so that the export shows whose it is.
     int erfolge = 0, fremdeFehler = 0;
@@ -114,7 +129,7 @@ TEST(SharedFolder, SavesOnASambaShareSucceed) {
          (erfolge >= 70 ? "mindestens 70" : std::to_string(erfolge)) + " gesichert, " +
          std::to_string(fremdeFehler) + " andere Fehler " + fehler + "| " +
          (export_ == kleinExport || export_ == grossExport ? "ganz" : "anders") + " | " +
-         Listing(share.OnServer("")) + "\n";
+         SettledListing(share.OnServer(""), kUebrig) + "\n";
 
     // What a killed save left eleven minutes ago, and the file of a save
     // under way on a third computer, written a minute ago, by the server's
@@ -129,15 +144,15 @@ TEST(SharedFolder, SavesOnASambaShareSucceed) {
     const ProgramRun r =
         Wandle({share.OnComputer(1, "kurse.txt"), share.OnComputer(1, "export.txt")});
     p += "aufgeräumt " + std::to_string(r.exitCode) + " " + r.err + "| " +
-         (Exists(share.OnServer(alt)) ? "alt " : "") +
-         (Exists(share.OnServer(jung)) ? "jung " : "") + "| " + Listing(share.OnServer("")) + "\n";
+         SettledListing(share.OnServer(""), "<temporary> " + kUebrig) +
+         (Exists(share.OnServer(jung)) ? "| jung" : "") + "\n";
     return p;
   });
   EXPECT_EQ(protokoll,
             "einzeln 20 | export.txt gross.txt kurse.txt \n"
             "nebeneinander mindestens 70 gesichert, 0 andere Fehler | ganz | export.txt gross.txt "
             "kurse.txt \n"
-            "aufgeräumt 0 | jung | <temporary> export.txt gross.txt kurse.txt \n");
+            "aufgeräumt 0 | <temporary> export.txt gross.txt kurse.txt | jung\n");
 }
 
 // A leftover is aged by the clock of the folder that holds it, not by the

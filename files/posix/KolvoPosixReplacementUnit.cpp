@@ -28,6 +28,11 @@
 
 namespace {
 
+// How long a save waits between two attempts at a rename that a network
+// share's user-space client refused because another computer holds the
+// target (Replace()).
+constexpr int kClientPauseMilliseconds = 100;
+
 // Whether the file lies where a user-space driver serves it (FUSE): a USB
 // stick's, a view of a folder, a network share's client. Some such clients
 // lose their connection to the share over a question that they do not
@@ -109,12 +114,14 @@ bool LongUnchanged(int folder, const char* name, const timespec& now) {
 }
 
 // Removes a leftover that `file` holds open, unless it is no longer named
-// `name`. A network client (an SMB share's) refuses to remove a file that is
-// open, this clean-up's own look at it too: there it is closed first.
-void RemoveOpen(int folder, const char* name, UniqueFd file) {
+// `name`. Closed before it is removed, as a save's own file is (Discard()):
+// a network share's client refuses to remove a file that is open, this
+// look's own too, and a USB stick's FUSE driver keeps one under a hidden
+// name of its own. No save takes a name that another file has, so the name
+// stays this file's meanwhile.
+void RemoveClosed(int folder, const char* name, UniqueFd file) {
   struct stat open;
   if (fstat(file.get(), &open) != 0 || !StillNamed(folder, name, open)) return;
-  if (unlinkat(folder, name, 0) == 0 || errno != EBUSY) return;
   file.reset();
   unlinkat(folder, name, 0);
 }
@@ -159,7 +166,7 @@ void RemoveAbandoned(int folder, const std::string& target, std::string_view sig
     if (flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
     const std::optional<std::string> start = FirstBytes(file.get(), signature.size());
     if (!start || !BeginsAsSaved(*start, signature)) continue;
-    RemoveOpen(listed, entry->d_name, std::move(file));
+    RemoveClosed(listed, entry->d_name, std::move(file));
   }
   closedir(listing);
 }
@@ -410,19 +417,23 @@ FileResult Replacement::Replace() {
   target_.reset();
   struct stat own;
   if (fstat(fd_.get(), &own) != 0) return FileResult::System(errno);
-  bool closed = false;
-  constexpr int kPause = kPassingPauseMilliseconds;
-  for (int tries = kPatienceMilliseconds / kPause;; --tries) {
+  // A user-space client of a network share (smbnetfs) refuses to rename a
+  // file that is open, this save's own too, and only once it has removed
+  // the target: closed first there. The file stays a live save's to other
+  // computers' saves by its fresh time stamp, as it was to them all along,
+  // since its lock does not reach them.
+  const bool userSpace = InUserSpace(fd_.get());
+  bool closed = userSpace;
+  if (closed) CloseOwn();
+  for (int waited = 0;;) {
     if (renameat(folder_.get(), tempName_.c_str(), folder_.get(), name_.c_str()) == 0) break;
     const int error = errno;
-    // A network client (an SMB share's) refuses to rename a file that is
-    // open, this save's own too (EBUSY), or to replace a target that is
-    // (EEXIST, which no rename of a file gives elsewhere).
+    // A network client refuses to rename a file that is open (EBUSY), or
+    // to replace a target that is (EEXIST, which no rename of a file gives
+    // elsewhere). This save's own file may be the one: it is closed, and the
+    // rename tried again.
     const bool held = error == EBUSY || error == EEXIST;
     if (held && !closed) {
-      // Closed, the file stays a live save's to other computers' saves by
-      // its fresh time stamp, as it was to them all along: its lock does
-      // not reach them.
       CloseOwn();
       closed = true;
       continue;
@@ -433,8 +444,15 @@ FileResult Replacement::Replace() {
     // program holds, a save on another computer among them.
     const bool passing =
         (error == ENOENT && StillNamed(folder_.get(), tempName_.c_str(), own)) || held;
-    if (!passing || tries == 0) return held ? FileResult(Cause::kInUse) : FileResult::System(error);
-    usleep(kPause * 1000);
+    if (!passing || waited >= kPatienceMilliseconds)
+      return held ? FileResult(Cause::kInUse) : FileResult::System(error);
+    // Such a client replaces a file by removing it first; an attempt that
+    // meets another computer's hold may leave the target in a state in
+    // which that computer's client, asking for it, drops its connection to
+    // the share. It is asked less often.
+    const int pause = held && userSpace ? kClientPauseMilliseconds : kPassingPauseMilliseconds;
+    usleep(pause * 1000);
+    waited += pause;
   }
   KeepFromHandlers();
   tempName_.clear();
