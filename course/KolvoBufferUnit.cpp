@@ -134,7 +134,7 @@ void TBuffer::WriteBlock() {
   }
   if (next_ > 0) {
     if (const FileResult error = output_->Write(block_.get(), static_cast<std::size_t>(next_)))
-      Fail(error);
+      Fail(EWriteError(name_, error));
   }
   blockStart_ += next_;
   next_ = 0;
@@ -171,19 +171,18 @@ void TBuffer::SchreibZeile(std::string_view text) {
 std::string TBuffer::Commit() {
   if (state_ == State::kCommitted) Misuse("a stream is committed once");
   WriteBlock();
-  if (const FileResult error = output_->Sync()) Fail(error);
-  if (const FileResult error = output_->Replace()) Fail(error);
+  if (const FileResult error = output_->Sync()) Fail(EWriteError(name_, error));
+  if (const FileResult error = output_->Replace()) Fail(EReplaceError(name_, error));
   state_ = State::kCommitted;
   writeLimit_ = 0;
   if (const FileResult error = output_->SyncFolder()) return DurabilityWarning(name_, error);
   return std::string();
 }
 
-void TBuffer::Fail(FileResult why) {
-  // A save that failed can never be committed; its temporary file goes now,
-  // not only when the stream is released.
+template <typename Failure>
+void TBuffer::Fail(const Failure& failure) {
   state_ = State::kFailed;
   writeLimit_ = 0;
   output_->Discard();
-  throw EWriteError(name_, why);
+  throw failure;
 }

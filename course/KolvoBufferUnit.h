@@ -116,8 +116,9 @@ class TBuffer {
 
   // A created stream's file takes the place of any earlier file of its name,
   // complete and on disk. Call once, after the last byte; EWriteError when it
-  // cannot be done, and then nothing has been replaced; after any write error
-  // the new file is gone and the stream takes no more bytes. Once the new
+  // cannot be put on the disk, EReplaceError when it cannot take the place,
+  // and then nothing has been replaced; after any write error the new file
+  // is gone and the stream takes no more bytes. Once the new
   // file has taken its place, the save has happened: when its folder cannot
   // record that on disk at once, the result is a warning that says so
   // (DurabilityWarning), otherwise empty.
@@ -141,7 +142,10 @@ class TBuffer {
   // Hands the block written so far to the system; raises what the state
   // forbids.
   void WriteBlock();
-  [[noreturn]] void Fail(FileResult why);
+  // Gives the save up for good: its temporary file goes now, not only when
+  // the stream is released. Raises `failure`.
+  template <typename Failure>
+  [[noreturn]] void Fail(const Failure& failure);
 
   std::string name_;
   std::unique_ptr<InputFile> input_;    // while reading

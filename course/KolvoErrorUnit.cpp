@@ -101,6 +101,10 @@ EWriteError::EWriteError(const std::string& fileName, FileResult why)
                         : "Stream-Schreibfehler beim Schreiben von " + Shown(fileName)) +
                    (why ? ". " + CauseText(why, fileName) : std::string())) {}
 
+EReplaceError::EReplaceError(const std::string& fileName, FileResult why)
+    : EStreamError("Die Exportdatei " + Shown(fileName) + " kann nicht an ihre Stelle treten. " +
+                   CauseText(why, fileName)) {}
+
 std::string WithFullStop(std::string message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
   return message;

@@ -43,14 +43,22 @@ class EReadError : public EStreamError {
   explicit EReadError(const std::string& fileName, FileResult why = {});
 };
 
-// A byte cannot be written, or the bytes cannot be put on the disk or in
-// place: "Stream-Schreibfehler beim Schreiben von <full path>. <cause>" (for
+// A byte cannot be written, or the bytes cannot be put on the disk:
+// "Stream-Schreibfehler beim Schreiben von <full path>. <cause>" (for
 // kStandardName, "... beim Schreiben der Standardausgabe"), the cause made
 // from an error code of the file layer; without a code, the message ends
 // with the name.
 class EWriteError : public EStreamError {
  public:
   explicit EWriteError(const std::string& fileName, FileResult why = {});
+};
+
+// The export is written and on the disk, but cannot take the place of the
+// file of its name (OutputFile::Replace()): "Die Exportdatei <full path>
+// kann nicht an ihre Stelle treten. <cause>". The earlier file stays.
+class EReplaceError : public EStreamError {
+ public:
+  EReplaceError(const std::string& fileName, FileResult why);
 };
 
 // The import's bytes are no text the export can be made of. Each message

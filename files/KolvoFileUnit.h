@@ -100,8 +100,9 @@ class OutputFile {
   //
   // Another program that holds the target for a moment (an indexer, a virus
   // scanner, a save on another computer that shares the folder) is waited
-  // out, in pauses of kPassingPauseMilliseconds, for kPatienceMilliseconds
-  // at most; only one that holds it longer fails the save.
+  // out, in pauses of kPassingPauseMilliseconds (longer ones where a network
+  // share's client is asked), for kPatienceMilliseconds at most; only one
+  // that holds it longer fails the save.
   static constexpr int kPatienceMilliseconds = 2000, kPassingPauseMilliseconds = 10;
   virtual FileResult Sync() = 0;
   virtual FileResult Replace() = 0;
@@ -161,7 +162,8 @@ class FileSystem {
   // refuses them to a program that creates files there. A device or a pipe,
   // also one named by the process's own descriptors (/dev/stdout), is
   // written in place. Temporary files that a killed save of this program
-  // left for the same name are removed: only those that no save holds and
+  // left for the same name are removed: only those that no save holds, that
+  // are long unchanged by the folder's clock (kAbandonedAfterSeconds), and
   // that are empty or begin as every file saved under this name does, with
   // `signature` (a leftover cut off anywhere in it counts); a user's file
   // that merely looks like one stays.

@@ -27,5 +27,7 @@ bool BeginsAsSaved(std::string_view start, std::string_view signature);
 // a killed save's, or one that a power cut left. A save under way on another
 // computer, whose lock this one may not see (a folder that two computers
 // share, where locks often do not reach from one to the other), writes to
-// its file far more often, and takes its place within moments.
+// its file far more often, and takes its place within moments. Measured by
+// the folder's clock, against the time stamp that its file system gives a
+// save's fresh file, since the computers' clocks may not agree.
 inline constexpr std::int64_t kAbandonedAfterSeconds = 10 * 60;

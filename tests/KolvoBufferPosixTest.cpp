@@ -404,7 +404,7 @@ TEST(TBuffer, ARenameThatTheFolderRefusesNamesTheCause) {
         });
       },
       /*unprivileged=*/true);
-  EXPECT_EQ(meldung, WriteMessage(dir / "geteilt/export.txt", kVerweigert));
+  EXPECT_EQ(meldung, ReplaceMessage(dir / "geteilt/export.txt", kVerweigert));
   EXPECT_EQ(ReadFile(name), "alt");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(geteilt),
                           std::filesystem::directory_iterator()),

@@ -99,7 +99,7 @@ TEST(FileLayerFaults, EveryCallOfASaveFailsAndKeepsTheEarlierExport) {
         {"open", {CreateMessage(kExport, grund), ""}},
         {"write", {WriteMessage(FullPath(kExport), grund), ""}},
         {"sync", {WriteMessage(FullPath(kExport), grund), ""}},
-        {"replace", {WriteMessage(FullPath(kExport), grund), ""}},
+        {"replace", {ReplaceMessage(FullPath(kExport), grund), ""}},
         {"syncfolder",
          {"", "Die Exportdatei " + FullPath(kExport) +
                   " ist gesichert, doch ihr Ordner konnte nicht sofort auf den Datenträger "

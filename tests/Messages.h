@@ -22,3 +22,7 @@ inline std::string CreateMessage(const std::string& path, const std::string& cau
 inline std::string WriteMessage(const std::string& path, const std::string& cause) {
   return "Stream-Schreibfehler beim Schreiben von " + path + ". " + cause;
 }
+
+inline std::string ReplaceMessage(const std::string& path, const std::string& cause) {
+  return "Die Exportdatei " + path + " kann nicht an ihre Stelle treten. " + cause;
+}

@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <linux/msdos_fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "KolvoPosixPathUnit.h"
@@ -25,10 +28,28 @@
 
 namespace {
 
+// How long a save waits between two attempts at a rename that a network
+// share's user-space client refused because another computer holds the
+// target (Replace()).
+constexpr int kClientPauseMilliseconds = 100;
+
+// Whether the file lies where a user-space driver serves it (FUSE): a USB
+// stick's, a view of a folder, a network share's client. Some such clients
+// lose their connection to the share over a question that they do not
+// expect (smbnetfs over a listing of extended attributes), and with it
+// every file read through it, the import among them.
+bool InUserSpace(int fd) {
+  struct statfs facts;
+  return fstatfs(fd, &facts) != 0 || facts.f_type == FUSE_SUPER_MAGIC;
+}
+
 // Copies the extended attributes (ACLs among them) where the file system has
 // them; a file system without them, or an attribute that may not be set here,
-// leaves the new file with what it has.
+// leaves the new file with what it has. Not asked of a user-space driver's
+// files, where the question may cost the share; there the new file has what
+// the driver gives it.
 void CopyAttributes(int from, int to) {
+  if (InUserSpace(from)) return;
   const ssize_t length = flistxattr(from, nullptr, 0);
   if (length <= 0) return;
   std::vector<char> names(static_cast<std::size_t>(length));
@@ -55,11 +76,17 @@ bool ChangeFatAttributes(int fd, std::uint32_t set, std::uint32_t cleared) {
 bool Hide(int fd) { return ChangeFatAttributes(fd, ATTR_HIDDEN, 0); }
 void Unhide(int fd) { ChangeFatAttributes(fd, 0, ATTR_HIDDEN); }
 
+// Whether `name` in `folder` is still the file that `file` describes.
+bool StillNamed(int folder, const char* name, const struct stat& file) {
+  struct stat named;
+  return fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == file.st_dev &&
+         named.st_ino == file.st_ino;
+}
+
 // Whether `name` in `folder` is still the file open as `fd`.
 bool StillNamed(int folder, const char* name, int fd) {
-  struct stat named, open;
-  return fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 &&
-         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+  struct stat open;
+  return fstat(fd, &open) == 0 && StillNamed(folder, name, open);
 }
 
 // The first `count` bytes of the file, or all it has where it is shorter;
@@ -78,14 +105,38 @@ std::optional<std::string> FirstBytes(int fd, std::size_t count) {
   return bytes;
 }
 
+// Whether `name` in `folder` was last changed kAbandonedAfterSeconds or
+// longer before `now`, the folder's own time.
+bool LongUnchanged(int folder, const char* name, const timespec& now) {
+  struct stat info;
+  return fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+         now.tv_sec - info.st_mtime >= kAbandonedAfterSeconds;
+}
+
+// Removes a leftover that `file` holds open, unless it is no longer named
+// `name`. Closed before it is removed, as a save's own file is (Discard()):
+// a network share's client refuses to remove a file that is open, this
+// look's own too, and a USB stick's FUSE driver keeps one under a hidden
+// name of its own. No save takes a name that another file has, so the name
+// stays this file's meanwhile.
+void RemoveClosed(int folder, const char* name, UniqueFd file) {
+  struct stat open;
+  if (fstat(file.get(), &open) != 0 || !StillNamed(folder, name, open)) return;
+  file.reset();
+  unlinkat(folder, name, 0);
+}
+
 // Removes the temporary files that earlier saves of `target` into the folder
 // left behind, killed or cut off by a power loss. Only those that are
-// evidently abandoned: named after `target`, locked by no save, beginning as
-// a save's file does, and unchanged for kAbandonedAfterSeconds, since a save
-// on another computer that shares the folder may hold its file under a lock
-// that this one cannot see. What merely looks like one is a user's, and
-// stays. A folder that cannot be listed keeps them.
-void RemoveLeftovers(int folder, const std::string& target, std::string_view signature) {
+// evidently abandoned: named after `target` (`own` is this save's), locked by
+// no save, beginning as a save's file does, and unchanged for
+// kAbandonedAfterSeconds before `now`, the time that the folder's file
+// system gave this save's fresh file: a save on another computer that shares
+// the folder may hold its file under a lock that this one cannot see, and
+// that computer's clock, or this one's, may be off. What merely looks like
+// one is a user's, and stays. A folder that cannot be listed keeps them.
+void RemoveAbandoned(int folder, const std::string& target, std::string_view signature,
+                     const std::string& own, const timespec& now) {
   const int listed = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listed < 0) return;
   DIR* const listing = fdopendir(listed);
@@ -96,22 +147,26 @@ void RemoveLeftovers(int folder, const std::string& target, std::string_view sig
   struct stat place;
   const bool shared = fstat(listed, &place) == 0 && (place.st_mode & S_ISVTX);
   while (const dirent* entry = readdir(listing)) {
-    if (!IsTemporaryNameOf(entry->d_name, target)) continue;
+    // A live save's file is not even opened: a network client that has it
+    // open keeps that save from renaming it.
+    if (!IsTemporaryNameOf(entry->d_name, target) || entry->d_name == own ||
+        !LongUnchanged(listed, entry->d_name, now))
+      continue;
     // Opened for writing too: where locks are byte-range locks in truth (a
     // network file system), only such a descriptor takes an exclusive one.
-    const UniqueFd file(
+    UniqueFd file(
         openat(listed, entry->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info;
     if (!file || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     // In a folder such as /tmp only one's own.
     if (shared && info.st_uid != geteuid()) continue;
-    if (time(nullptr) - info.st_mtime < kAbandonedAfterSeconds) continue;
+    if (now.tv_sec - info.st_mtime < kAbandonedAfterSeconds) continue;
     // A save under way holds its file locked from before its name appears
     // until it has taken the target's place.
     if (flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
     const std::optional<std::string> start = FirstBytes(file.get(), signature.size());
     if (!start || !BeginsAsSaved(*start, signature)) continue;
-    if (StillNamed(listed, entry->d_name, file.get())) unlinkat(listed, entry->d_name, 0);
+    RemoveClosed(listed, entry->d_name, std::move(file));
   }
   closedir(listing);
 }
@@ -208,9 +263,9 @@ FileResult CreateExport(const std::string& path, std::string_view signature,
     if (!S_ISREG(info.st_mode)) return InPlace(std::move(target), file);
     if (MountPoint(target.get())) return Cause::kMountPoint;
   }
-  RemoveLeftovers(folder.get(), name, signature);
   auto replacement = std::make_unique<Replacement>(std::move(folder), name, std::move(target));
   if (const FileResult error = replacement->Prepare()) return error;
+  replacement->RemoveLeftovers(signature);
   file = std::move(replacement);
   return {};
 }
@@ -353,15 +408,44 @@ FileResult Replacement::Replace() {
   // without the export for a moment, and a save from another computer
   // that falls into that moment finds nothing to move aside.
   target_.reset();
-  constexpr int kPause = kPassingPauseMilliseconds;
-  for (int tries = kPatienceMilliseconds / kPause;; --tries) {
+  struct stat own;
+  if (fstat(fd_.get(), &own) != 0) return FileResult::System(errno);
+  // A user-space client of a network share (smbnetfs) refuses to rename a
+  // file that is open, this save's own too, and only once it has removed
+  // the target: closed first there. The file stays a live save's to other
+  // computers' saves by its fresh time stamp, as it was to them all along,
+  // since its lock does not reach them.
+  const bool userSpace = InUserSpace(fd_.get());
+  bool closed = userSpace;
+  if (closed) CloseOwn();
+  for (int waited = 0;;) {
     if (renameat(folder_.get(), tempName_.c_str(), folder_.get(), name_.c_str()) == 0) break;
-    // A file system that says the name is missing while the new file is
-    // still where it was met such a moment of another's; it passes.
     const int error = errno;
-    if (error != ENOENT || tries == 0 || !StillNamed(folder_.get(), tempName_.c_str(), fd_.get()))
-      return FileResult::System(error);
-    usleep(kPause * 1000);
+    // A network client refuses to rename a file that is open (EBUSY), or
+    // to replace a target that is (EEXIST, which no rename of a file gives
+    // elsewhere). This save's own file may be the one: it is closed, and the
+    // rename tried again.
+    const bool held = error == EBUSY || error == EEXIST;
+    if (held && !closed) {
+      CloseOwn();
+      closed = true;
+      continue;
+    }
+    // Moments of another's that pass: a file system that says the name is
+    // missing while the new file is still where it was; a client that finds
+    // a file in use once this save has closed its own, which another
+    // program holds, a save on another computer among them.
+    const bool passing =
+        (error == ENOENT && StillNamed(folder_.get(), tempName_.c_str(), own)) || held;
+    if (!passing || waited >= kPatienceMilliseconds)
+      return held ? FileResult(Cause::kInUse) : FileResult::System(error);
+    // Such a client replaces a file by removing it first; an attempt that
+    // meets another computer's hold may leave the target in a state in
+    // which that computer's client, asking for it, drops its connection to
+    // the share. It is asked less often.
+    const int pause = held && userSpace ? kClientPauseMilliseconds : kPassingPauseMilliseconds;
+    usleep(pause * 1000);
+    waited += pause;
   }
   KeepFromHandlers();
   tempName_.clear();
@@ -373,6 +457,20 @@ FileResult Replacement::SyncFolder() {
   // A file system that cannot sync a folder says so with EINVAL; there the
   // rename is as durable as it gets.
   return fsync(syncable_.get()) == 0 || errno == EINVAL ? FileResult() : FileResult::System(errno);
+}
+
+void Replacement::RemoveLeftovers(std::string_view signature) const {
+  // The folder's own time: what its file system gave the file just made.
+  struct stat made;
+  if (fstat(fd_.get(), &made) != 0) return;
+  RemoveAbandoned(folder_.get(), name_, signature, tempName_, made.st_mtim);
+}
+
+void Replacement::CloseOwn() {
+  const SignalsHeld held;
+  KeepFromHandlers();
+  fd_.reset();
+  RememberTemporary(folder_.get(), tempName_, kClosedFile);
 }
 
 void Replacement::KeepFromHandlers() {

@@ -26,9 +26,11 @@ FileResult CreateExport(const std::string& path, std::string_view signature,
 // stick's FAT, a FUSE or network file system) to a temporary file beside the
 // target, named after it (KolvoTemporaryNameUnit), hidden where the file system
 // can hide it. Either way it is locked from before it has a name until it has
-// taken the target's place. A signal that ends the program removes it; one
-// that a killed program or a power cut left is removed by the next save of
-// that target, which finds it unlocked.
+// taken the target's place, or, where the file system refuses to rename an
+// open file (a network share's client), until right before that, when it is
+// closed. A signal that ends the program removes it; one that a killed
+// program or a power cut left is removed by the next save of that target,
+// which finds it unlocked and long unchanged by the folder's clock.
 class Replacement final : public OutputFile {
  public:
   Replacement(UniqueFd folder, std::string name, UniqueFd target);
@@ -38,6 +40,10 @@ class Replacement final : public OutputFile {
   // the file system holds them, locks the target, and opens what the folder's
   // sync needs.
   FileResult Prepare();
+  // Removes what earlier saves of the target left behind (CreateReplacement
+  // in KolvoFileUnit.h), aged by the folder's clock: against the time stamp
+  // that its file system gave the new file. Call after Prepare().
+  void RemoveLeftovers(std::string_view signature) const;
 
   FileResult Write(const std::uint8_t* data, std::size_t count) override;
   FileResult Sync() override;
@@ -51,6 +57,10 @@ class Replacement final : public OutputFile {
   FileResult CreateNamed();
   // Gives the file without a name a temporary name, remembered likewise.
   FileResult LinkNamed();
+  // Closes the new file before its rename, where the file system refuses
+  // to rename an open file; its name stays remembered for the signal
+  // handlers, which remove it.
+  void CloseOwn();
   // A write that failed with a cause that is not the true one.
   int TrueCause(int error) const;
   // The temporary file's name is no longer for a signal's handler to remove.

@@ -19,7 +19,7 @@ namespace {
 // that took it says so in `taken`, and the save's own thread then leaves it
 // alone, so that it is never closed twice.
 struct Pending {
-  std::atomic<int> file{-1};
+  std::atomic<int> file{-1};  // -1 while nothing is remembered
   std::atomic<bool> taken{false};
   int folder = -1;
   char name[NAME_MAX + 1] = {};
@@ -56,11 +56,11 @@ sigset_t EndingSet() {
 
 void RemoveTemporaryAndEnd(int signal) {
   const int file = pending.file.exchange(-1, std::memory_order_acq_rel);
-  if (file >= 0) {
+  if (file != -1) {
     pending.taken.store(true, std::memory_order_release);
     // Closed first: a FUSE file system (a USB stick's) keeps a file that is
     // removed while open under a hidden name of its own.
-    close(file);
+    if (file != kClosedFile) close(file);
     unlinkat(pending.folder, pending.name, 0);
   }
   // Ends the program as the signal would have: the handler returns with the

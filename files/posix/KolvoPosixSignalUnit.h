@@ -5,7 +5,9 @@
 
 // The temporary file of a save under way, which a signal that ends the program
 // removes before the program ends. A program saves one file at a time, so
-// there is one. Its folder and descriptor stay open while it is remembered.
+// there is one. Its folder and descriptor stay open while it is remembered;
+// kClosedFile for a file whose save has closed it already.
+inline constexpr int kClosedFile = -2;
 void RememberTemporary(int folder, const std::string& name, int file);
 // The temporary file is gone or has become the export: nothing to remove.
 // False where a handler has taken it meanwhile, on another thread, and has

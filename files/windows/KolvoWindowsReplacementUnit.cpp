@@ -127,10 +127,8 @@ std::optional<std::string> FirstBytes(HANDLE file, std::size_t count) {
 }
 
 // Whether a file last written at `written` has been left unchanged for
-// kAbandonedAfterSeconds.
-bool LongUnchanged(const FILETIME& written) {
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
+// kAbandonedAfterSeconds before `now`.
+bool LongUnchanged(const FILETIME& written, const FILETIME& now) {
   const auto ticks = [](const FILETIME& time) {
     return static_cast<std::int64_t>(
         ULARGE_INTEGER{{time.dwLowDateTime, time.dwHighDateTime}}.QuadPart);
@@ -143,20 +141,22 @@ bool LongUnchanged(const FILETIME& written) {
 // a power cut. Only those that are evidently abandoned: named after
 // `target`, open in no save (a save holds its file with share mode 0 until
 // it is renamed, so that opening it here alone fails), beginning as a save's
-// file does, and unchanged for kAbandonedAfterSeconds, since a save on
+// file does, and unchanged for kAbandonedAfterSeconds before `now`, the time
+// that the folder's file system gave this save's fresh file: a save on
 // another computer that shares the folder may hold its file in a way that
-// this one cannot see. What merely looks like one is a user's, and stays.
-// Opened alone, a leftover cannot be taken by anyone between its check and
-// its deletion.
-void RemoveLeftovers(const std::wstring& folder, const std::wstring& target,
-                     std::string_view signature) {
+// this one cannot see, and that computer's clock, or this one's, may be off.
+// What merely looks like one is a user's, and stays. Opened alone, a
+// leftover cannot be taken by anyone between its check and its deletion.
+void RemoveAbandoned(const std::wstring& folder, const std::wstring& target,
+                     std::string_view signature, const FILETIME& now) {
   const std::string name = Utf8(target.substr(folder.size()));
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileW((folder + L".*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-        !IsTemporaryNameOf(Utf8(found.cFileName), name) || !LongUnchanged(found.ftLastWriteTime))
+        !IsTemporaryNameOf(Utf8(found.cFileName), name) ||
+        !LongUnchanged(found.ftLastWriteTime, now))
       continue;
     const UniqueHandle leftover(CreateFileW((folder + found.cFileName).c_str(),
                                             GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
@@ -209,9 +209,9 @@ FileResult CreateExport(const std::string& path, std::string_view signature,
   if (held && GetFileType(held.get()) != FILE_TYPE_DISK) {
     return GetFileType(held.get()) == FILE_TYPE_CHAR ? Cause::kDevice : Cause::kNotAFile;
   }
-  RemoveLeftovers(FolderOf(name), name, signature);
   auto replacement = std::make_unique<Replacement>(name, std::move(held));
   if (const FileResult error = replacement->Prepare()) return error;
+  replacement->RemoveLeftovers(signature);
   file = std::move(replacement);
   return {};
 }
@@ -238,6 +238,14 @@ FileResult Replacement::Prepare() {
     if (GetLastError() != ERROR_FILE_EXISTS) return LastError();
   }
   return FileResult::System(ERROR_FILE_EXISTS);
+}
+
+void Replacement::RemoveLeftovers(std::string_view signature) const {
+  // The folder's own time: what its file system gave the file just made,
+  // which its own share mode and age keep from being taken for a leftover.
+  FILETIME made;
+  if (GetFileTime(file_.get(), nullptr, nullptr, &made))
+    RemoveAbandoned(FolderOf(targetName_), targetName_, signature, made);
 }
 
 FileResult Replacement::Write(const std::uint8_t* data, std::size_t count) {

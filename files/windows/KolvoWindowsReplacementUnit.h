@@ -40,6 +40,10 @@ class Replacement final : public OutputFile {
 
   // Makes the temporary file.
   FileResult Prepare();
+  // Removes what saves of the target left at a power cut (CreateReplacement
+  // in KolvoFileUnit.h), aged by the folder's clock: against the time stamp
+  // that its file system gave the new file. Call after Prepare().
+  void RemoveLeftovers(std::string_view signature) const;
 
   FileResult Write(const std::uint8_t* data, std::size_t count) override;
   FileResult Sync() override;
