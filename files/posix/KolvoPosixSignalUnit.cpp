@@ -54,7 +54,7 @@ sigset_t EndingSet() {
   return set;
 }
 
-void RemoveTemporaryAndEnd(int signal) {
+void TakeAndRemove() {
   const int file = pending.file.exchange(-1, std::memory_order_acq_rel);
   if (file >= 0) {
     pending.taken.store(true, std::memory_order_release);
@@ -63,6 +63,10 @@ void RemoveTemporaryAndEnd(int signal) {
     close(file);
     unlinkat(pending.folder, pending.name, 0);
   }
+}
+
+void RemoveTemporaryAndEnd(int signal) {
+  TakeAndRemove();
   // Ends the program as the signal would have: the handler returns with the
   // signal pending again under its default action.
   struct sigaction fallback {};
@@ -84,6 +88,12 @@ void RememberTemporary(int folder, const std::string& name, int file) {
 bool ForgetTemporary() {
   pending.file.exchange(-1, std::memory_order_acq_rel);
   return !pending.taken.load(std::memory_order_acquire);
+}
+
+void RemoveTemporary() {
+  // No handler may take the file between the two.
+  const SignalsHeld held;
+  TakeAndRemove();
 }
 
 void InstallSignalHandlers() {
