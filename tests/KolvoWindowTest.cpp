@@ -964,8 +964,15 @@ TEST_F(KolvoWindow, TheImportIsNeverSavedOver) {
                           "\" kann nicht erstellt werden. Die Exportdatei wäre die Importdatei "
                           "selbst.");
   EXPECT_EQ(ReadFile(dir / "kurse.txt"), MakeImport({.records = 30}));
-  EXPECT_EQ(Text("ExpFeld"), "kurse.txt");
-  EXPECT_EQ(dir.Listing(), "kurse.txt ");
+  // "Speichern:" names the last export saved, never the import.
+  EXPECT_EQ(Text("ExpFeld"), "");
+  Save(dir.path(), "export.txt");
+  Choose(dir.path(), "kurse.txt");
+  Answer(QMessageBox::Yes);
+  Answer();
+  Button("SichernButton")->click();
+  EXPECT_EQ(Text("ExpFeld"), "export.txt");
+  EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
 }
 
 TEST_F(KolvoWindow, KeysPressTheFocusedButton) {
