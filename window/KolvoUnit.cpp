@@ -31,6 +31,10 @@ namespace {
 // The keys of "Hinweise kopieren": Ctrl+C with Shift, for more than the cells.
 const QKeySequence kHinweiseKopieren(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
 
+// Ends a handler whose step was left, or whose program ends, where a failure
+// would end it, but without a message: the window shows what is left.
+struct StepNotDone {};
+
 // A step that has reported nothing for this long waits for its file, as far
 // as a person can tell: a network drive or a USB stick that does not answer.
 constexpr int kWaitShownAfterSeconds = 3;
@@ -249,6 +253,7 @@ void TKolvoForm::CentreOnScreen() {
 void TKolvoForm::Guarded(const std::function<void()>& work) {
   try {
     work();
+  } catch (const StepNotDone&) {
   } catch (const std::exception& error) {
     ShowMessage(QMessageBox::Critical, UserMessage(error));
   }
@@ -311,6 +316,7 @@ void TKolvoForm::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TKolvoForm::eventFilter(QObject* watched, QEvent* event) {
+  if (HoldInput(watched, event)) return true;
   // The table would copy the one cell with the focus itself.
   if (watched == ui.KursTabelle && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
@@ -364,6 +370,20 @@ void TKolvoForm::closeEvent(QCloseEvent* event) {
   QCoreApplication::exit(0);
 }
 
+bool TKolvoForm::HoldInput(QObject* watched, QEvent* event) {
+  if (!job_) return false;
+  const QEvent::Type type = event->type();
+  const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease;
+  if (!key && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+      type != QEvent::MouseButtonDblClick)
+    return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || widget->window() != this || widget == ui.BeendenButton) return false;
+  if (key && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) return false;
+  held_.push_back({widget, std::unique_ptr<QEvent>(event->clone())});
+  return true;
+}
+
 TKolvoForm::StepEnd TKolvoForm::RunStep(const std::shared_ptr<StepJob>& job) {
   job_ = job;
   stepEnd_ = StepEnd::kDone;
@@ -372,20 +392,28 @@ TKolvoForm::StepEnd TKolvoForm::RunStep(const std::shared_ptr<StepJob>& job) {
   watch_.start();
   QEventLoop loop;
   stepLoop_ = &loop;
+  qApp->installEventFilter(this);
   QMetaObject::invokeMethod(
       worker_, [worker = worker_.data(), job] { worker->Run(job); }, Qt::QueuedConnection);
   loop.exec();
   stepLoop_ = nullptr;
   if (stepEnd_ == StepEnd::kEnding) return stepEnd_;
+  qApp->removeEventFilter(this);
   watch_.stop();
   ShowWait(false);
   job_.reset();
   std::vector<std::function<void()>> clicks;
   clicks.swap(deferred_);
-  // The clicks made while the step ran come once it has ended well, as a
-  // click queued behind a step came before; an error box, like any
-  // dialog, would have taken them.
-  if (stepEnd_ == StepEnd::kDone && !job->failure && !clicks.empty()) {
+  std::vector<HeldInput> held;
+  held.swap(held_);
+  // The input made while the step ran comes once it has ended well, as input
+  // queued behind a step on the window's thread came; an error box, like
+  // any dialog, would have taken it.
+  if (stepEnd_ != StepEnd::kDone || job->failure) return stepEnd_;
+  for (HeldInput& input : held) {
+    if (input.receiver) QCoreApplication::postEvent(input.receiver, input.event.release());
+  }
+  if (!clicks.empty()) {
     QTimer::singleShot(0, this, [this, clicks] {
       for (const auto& click : clicks) click();
     });
@@ -467,9 +495,7 @@ void TKolvoForm::DateiLesen(const std::string& name) {
   job->puffer = std::move(Puffer);  // released before the open
   job->kursListe = std::make_shared<TKursListe>();
   job->shownImport = ui.ImpBar->value();
-  const StepEnd end = RunStep(job);
-  if (end == StepEnd::kEnding) return;
-  if (end == StepEnd::kLeft) return AfterLeaving(*job);
+  EndOf(RunStep(job), *job);
   Puffer = std::move(job->puffer);  // also a stream whose reading failed
   // However reading ended once the file was open, the last reports are shown.
   if (KursListe == job->kursListe) {
@@ -498,12 +524,16 @@ void TKolvoForm::KurseWandeln() {
   job->puffer = std::move(Puffer);  // closes the import file once converted
   job->kursListe = KursListe;
   job->shownWandel = ui.WandBar->value();
-  const StepEnd end = RunStep(job);
-  if (end == StepEnd::kEnding) return;
-  if (end == StepEnd::kLeft) return AfterLeaving(*job);
+  EndOf(RunStep(job), *job);
   Show(ui.WandBar, anzahl);
   ShowCourses();
   ui.SichernButton->setEnabled(true);
+}
+
+void TKolvoForm::EndOf(StepEnd end, const StepJob& job) {
+  if (end == StepEnd::kDone) return;
+  if (end == StepEnd::kLeft) AfterLeaving(job);
+  throw StepNotDone();
 }
 
 void TKolvoForm::AfterLeaving(const StepJob& job) {
@@ -612,9 +642,7 @@ void TKolvoForm::DateiSichern() {
   job->kursListe = KursListe;
   job->shownExport = ui.ExpBar->value();
   job->exportIndex = -1;  // until the export is created
-  const StepEnd end = RunStep(job);
-  if (end == StepEnd::kEnding) return;
-  if (end == StepEnd::kLeft) return AfterLeaving(*job);
+  EndOf(RunStep(job), *job);
   if (job->exportIndex >= 0) Show(ui.ExpBar, job->exportIndex);
   if (job->failure) {
     // A failed stream stays held until the next step releases it.

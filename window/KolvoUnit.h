@@ -98,6 +98,10 @@ class TKolvoForm : public QWidget {
   // steps ran on its own thread; true then.
   bool Deferred(const std::function<void()>& click);
 
+  // While a step runs: holds back the input to the window's controls, but
+  // for "Beenden" and Escape, for the step's end; true when it is held.
+  bool HoldInput(QObject* watched, QEvent* event);
+
   // How a step ended for the window.
   enum class StepEnd { kDone, kLeft, kEnding };
   // Runs `job` on the worker and handles events until it has ended, been
@@ -111,6 +115,9 @@ class TKolvoForm : public QWidget {
   // Once a second while a step runs: shows that it waits, or no longer.
   void WatchStep();
   void ShowWait(bool waiting);
+  // Goes on after a step that is done; ends the handler of one that was
+  // left or whose program ends, without a message.
+  void EndOf(StepEnd end, const StepJob& job);
   // What the window shows of a step that was left.
   void AfterLeaving(const StepJob& job);
   // The program's message box, captioned with its title, with one button.
@@ -164,7 +171,12 @@ class TKolvoForm : public QWidget {
   QEventLoop* stepLoop_ = nullptr;              // handles events while the step runs
   StepEnd stepEnd_ = StepEnd::kDone;
   std::vector<std::function<void()>> deferred_;  // clicks for the step's end
-  QTimer watch_;                                 // WatchStep()
+  struct HeldInput {
+    QPointer<QWidget> receiver;
+    std::unique_ptr<QEvent> event;
+  };
+  std::vector<HeldInput> held_;  // HoldInput()
+  QTimer watch_;                 // WatchStep()
   std::int64_t reportsSeen_ = 0;
   int quietSeconds_ = 0;  // without a report
   bool waiting_ = false;  // the window shows that the step waits

@@ -196,6 +196,10 @@ FileResult CreateExport(const std::string& path, std::string_view signature,
                         O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (target || errno == ENOENT) break;
     if (errno == EACCES && ReadOnlyOwn(folder.get(), name)) return Cause::kReadOnlyFile;
+    // A pipe or socket that no one reads.
+    if (errno == ENXIO) {
+      if (const FileResult refused = MayWaitForReader(waiting)) return refused;
+    }
     if (errno != ELOOP || tries == 40) return FileResult::System(errno);
   }
   if (!target) {
