@@ -214,5 +214,8 @@ void HandleSignals();
 // ends the program does (HandleSignals()), for a program that ends while a
 // save may still run on a thread of its own that will never finish: the file
 // can no longer take its target's place. Only for the program's end, and only
-// once no Replace() can be under way. Windows removes the file by itself.
+// once no Replace() can be under way. Never waits: where the file system
+// makes the removal wait (a write to the file that hangs holds it until the
+// program has ended), a process of its own finishes it. Windows removes the
+// file by itself.
 void RemoveTemporaryFiles();
