@@ -186,13 +186,13 @@ TKolvoForm::TKolvoForm(QWidget* parent)
   KursListe = std::make_shared<TKursListe>();
   watch_.setInterval(1000);
   connect(&watch_, &QTimer::timeout, this, &TKolvoForm::WatchStep);
-  StartWorker();
   CentreOnScreen();
 }
 
 TKolvoForm::~TKolvoForm() {
   // The worker is idle here (main.cpp ends the program otherwise); a worker
   // that was left goes by itself once its step ends.
+  if (thread_ == nullptr) return;
   thread_->quit();
   thread_->wait();
   delete thread_;
@@ -385,6 +385,8 @@ bool TKolvoForm::HoldInput(QObject* watched, QEvent* event) {
 }
 
 TKolvoForm::StepEnd TKolvoForm::RunStep(const std::shared_ptr<StepJob>& job) {
+  // Started with the first step, not to delay the window's start.
+  if (thread_ == nullptr) StartWorker();
   job_ = job;
   stepEnd_ = StepEnd::kDone;
   reportsSeen_ = 0;
