@@ -38,6 +38,6 @@ int main(int argc, char* argv[]) {
   // A step that still waits for its file, on a thread of the window's, is
   // left to the system: the window saw to it that its save can no longer
   // take the export's place, and nothing is destroyed under it.
-  if (KolvoForm.StepsLeft()) std::quick_exit(exitCode);
+  if (KolvoForm.StepsLeft()) std::_Exit(exitCode);
   return exitCode;
 }
