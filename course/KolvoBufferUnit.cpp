@@ -48,8 +48,10 @@ TBuffer::TBuffer(const std::string& fileName, Mode mode, FileSystem& files, std:
     : name_(fileName),
       blockSize_(std::max<std::int64_t>(blockSize, 1)),
       block_(new std::uint8_t[blockSize_]) {
-  if (mode == Mode::Create) {
-    if (const FileResult error = files.CreateReplacement(fileName, Kopfzeile, output_))
+  if (mode == Mode::Create || mode == Mode::CreateWithoutWaiting) {
+    const auto waiting =
+        mode == Mode::Create ? FileSystem::Waiting::kAsLongAsItTakes : FileSystem::Waiting::kNever;
+    if (const FileResult error = files.CreateReplacement(fileName, Kopfzeile, waiting, output_))
       throw EFCreateError(fileName, error);
     StartWriting();
   } else {
@@ -64,7 +66,7 @@ TBuffer::TBuffer(StandardStream, Mode mode, FileSystem& files, std::int64_t bloc
     : name_(kStandardName),
       blockSize_(std::max<std::int64_t>(blockSize, 1)),
       block_(new std::uint8_t[blockSize_]) {
-  if (mode == Mode::Create) {
+  if (mode == Mode::Create || mode == Mode::CreateWithoutWaiting) {
     if (const FileResult error = files.OpenStandardOutput(output_))
       throw EFCreateError(kStandardName, error);
     StartWriting();

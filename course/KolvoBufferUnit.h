@@ -30,8 +30,13 @@ class TBuffer {
     // window, which must never hang on a file.
     ReadWithoutWaiting,
     // A new export file that replaces any file of that name at Commit(). Every
-    // export begins with Kopfzeile, by which a save's leftover is known.
+    // export begins with Kopfzeile, by which a save's leftover is known. A
+    // pipe's reader is waited for, as by any command writing a pipe.
     Create,
+    // The same, but a pipe or socket is refused at once, since its reader
+    // might never take the bytes. For a window, which must never hang on a
+    // file.
+    CreateWithoutWaiting,
   };
 
   // The bytes the stream hands to or takes from the system at once.

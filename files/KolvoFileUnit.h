@@ -132,12 +132,15 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // How long an open and the reads after it may wait for a pipe's writer.
+  // How long an open and the reads after it may wait for a pipe's writer,
+  // and the writes of an export for a pipe's reader.
   enum class Waiting {
-    kAsLongAsItTakes,  // as any command reading a pipe does
+    kAsLongAsItTakes,  // as any command reading or writing a pipe does
     // Never for the open: a pipe without a writer is refused (kNoWriter).
     // A writer that sends nothing for kPipeSilenceSeconds ends the read
-    // (kPipeSilent). For a window, which must never hang on a file.
+    // (kPipeSilent). An export that is a pipe or a socket is refused at once
+    // (kNotAFile), with a reader or without: it might never take the bytes.
+    // For a window, which must never hang on a file.
     kNever,
   };
 
@@ -161,14 +164,15 @@ class FileSystem {
   // another user's link, pipe or file is refused, as the system itself
   // refuses them to a program that creates files there. A device or a pipe,
   // also one named by the process's own descriptors (/dev/stdout), is
-  // written in place. Temporary files that a killed save of this program
-  // left for the same name are removed: only those that no save holds, that
-  // are long unchanged by the folder's clock (kAbandonedAfterSeconds), and
+  // written in place, where `waiting` lets it wait for the pipe's reader.
+  // Temporary files that a killed save of this program left for the same
+  // name are removed: only those that no save holds, that are long unchanged
+  // by the folder's clock (kAbandonedAfterSeconds), and
   // that are empty or begin as every file saved under this name does, with
   // `signature` (a leftover cut off anywhere in it counts); a user's file
   // that merely looks like one stays.
   virtual FileResult CreateReplacement(const std::string& path, std::string_view signature,
-                                       std::unique_ptr<OutputFile>& file) = 0;
+                                       Waiting waiting, std::unique_ptr<OutputFile>& file) = 0;
 
   // The process's standard input or output as a file, through a duplicate
   // handle: read or written in place, neither locked nor replaced, and
@@ -222,3 +226,13 @@ std::string RealPath(const std::string& path);
 // script's background job) stays ignored, and one that has a handler already
 // (a sanitizer's) keeps it.
 void HandleSignals();
+
+// Removes the temporary file of a replacement under way, as a signal that
+// ends the program does (HandleSignals()), for a program that ends while a
+// save may still run on a thread of its own that will never finish: the file
+// can no longer take its target's place. Only for the program's end, and only
+// once no Replace() can be under way. Never waits: where the file system
+// makes the removal wait (a write to the file that hangs holds it until the
+// program has ended), a process of its own finishes it. Windows removes the
+// file by itself.
+void RemoveTemporaryFiles();

@@ -30,6 +30,7 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <cmath>
 #include <csignal>
@@ -574,6 +575,68 @@ TEST_F(KolvoWindow, APipeWithoutAWriterIsRefusedAtOnce) {
   EXPECT_EQ(Buttons(), "1101");
 }
 
+// A pipe as the export would keep the save waiting for its reader: it is
+// refused at once, with a reader or without, and the window goes on.
+TEST_F(KolvoWindow, APipeAsTheExportIsRefusedAtOnce) {
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
+  Open(dir.path(), "kurse.txt");
+  Convert();
+  ASSERT_EQ(mkfifo((dir / "rohr.txt").c_str(), 0600), 0);
+  const std::string meldung = "Kolvo 2014|critical|OK,|Datei \"" + dir / "rohr.txt" +
+                              "\" kann nicht erstellt werden. Der Name bezeichnet keine "
+                              "gewöhnliche Datei.";
+  for (const bool leser : {false, true}) {
+    const int halter = leser ? open((dir / "rohr.txt").c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    boxes.clear();
+    Choose(dir.path(), "rohr.txt");
+    Answer(QMessageBox::Yes);  // the overwrite question
+    Answer();
+    Button("SichernButton")->click();
+    if (halter >= 0) close(halter);
+    ASSERT_EQ(boxes.size(), 2u) << leser;
+    EXPECT_EQ(boxes[1], meldung) << leser;
+    EXPECT_EQ(Text("ExpFeld"), "") << leser;
+    EXPECT_EQ(Buttons(), "1111") << leser;
+  }
+  EXPECT_EQ(dir.Listing(), "kurse.txt rohr.txt ");
+}
+
+// A step whose file sends nothing (here a pipe whose writer is silent) shows
+// after a few seconds that it waits, naming the file, with only "Beenden"
+// left to press; Escape leaves it, and the window is as before the step.
+TEST_F(KolvoWindow, AStepThatWaitsShowsItAndEscapeLeavesIt) {
+  const std::string rohr = dir / "rohr";
+  ASSERT_EQ(mkfifo(rohr.c_str(), 0600), 0);
+  const int halter = open(rohr.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(halter, 0);
+  const int schreiber = open(rohr.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(schreiber, 0);
+  close(halter);
+  std::string waehrend;
+  QTimer warten;
+  QObject::connect(&warten, &QTimer::timeout, [&] {
+    if (form->windowTitle() != "Kolvo-Wandler – Warte auf rohr …") return;
+    warten.stop();
+    waehrend = Buttons();
+    Press(form.get(), Qt::Key_Escape);
+  });
+  warten.start(20);
+  form->OeffnenMit(rohr);  // returns once the step is left
+  close(schreiber);        // the step left ends on its own
+  EXPECT_EQ(waehrend, "0001");
+  EXPECT_EQ(form->windowTitle().toStdString(), "Kolvo-Wandler");
+  EXPECT_EQ(Buttons(), "1001");
+  EXPECT_EQ(Text("ImpFeld"), "rohr");
+  EXPECT_EQ(Text("WandMaxFeld"), "0");
+
+  // The window goes on as before.
+  WriteFile(dir / "kurse.txt", ReadFile(kSample));
+  Open(dir.path(), "kurse.txt");
+  Convert();
+  Save(dir.path(), "export.txt");
+  EXPECT_EQ(ReadFile(dir / "export.txt"), ReadFile(kSampleExport));
+}
+
 // Qt shows a name that is no UTF-8 with stand-ins for its bytes; the window
 // opens the file all the same, chosen, dropped or given at the start.
 TEST_F(KolvoWindow, ANameThatIsNoUtf8Opens) {
@@ -964,8 +1027,15 @@ TEST_F(KolvoWindow, TheImportIsNeverSavedOver) {
                           "\" kann nicht erstellt werden. Die Exportdatei wäre die Importdatei "
                           "selbst.");
   EXPECT_EQ(ReadFile(dir / "kurse.txt"), MakeImport({.records = 30}));
-  EXPECT_EQ(Text("ExpFeld"), "kurse.txt");
-  EXPECT_EQ(dir.Listing(), "kurse.txt ");
+  // "Speichern:" names the last export saved, never the import.
+  EXPECT_EQ(Text("ExpFeld"), "");
+  Save(dir.path(), "export.txt");
+  Choose(dir.path(), "kurse.txt");
+  Answer(QMessageBox::Yes);
+  Answer();
+  Button("SichernButton")->click();
+  EXPECT_EQ(Text("ExpFeld"), "export.txt");
+  EXPECT_EQ(dir.Listing(), "export.txt kurse.txt ");
 }
 
 TEST_F(KolvoWindow, KeysPressTheFocusedButton) {

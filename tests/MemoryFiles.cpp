@@ -109,7 +109,7 @@ FileResult MemoryFiles::OpenForReading(const std::string& path, Waiting,
   return {};
 }
 
-FileResult MemoryFiles::CreateReplacement(const std::string& path, std::string_view,
+FileResult MemoryFiles::CreateReplacement(const std::string& path, std::string_view, Waiting,
                                           std::unique_ptr<OutputFile>& file) {
   if (const FileResult error = Call("open")) return error;
   const std::string temp = path + ".kolvo-tmp";

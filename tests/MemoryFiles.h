@@ -28,7 +28,7 @@ class MemoryFiles : public FileSystem {
 
   FileResult OpenForReading(const std::string& path, Waiting waiting,
                             std::unique_ptr<InputFile>& file) override;
-  FileResult CreateReplacement(const std::string& path, std::string_view signature,
+  FileResult CreateReplacement(const std::string& path, std::string_view signature, Waiting waiting,
                                std::unique_ptr<OutputFile>& file) override;
   FileResult OpenStandardInput(std::unique_ptr<InputFile>& file) override;
   FileResult OpenStandardOutput(std::unique_ptr<OutputFile>& file) override;

@@ -143,3 +143,8 @@ void KolvoFileChooser::Remember(const std::string& path) {
   last_ = file.absoluteFilePath();
   folder_ = file.absolutePath();
 }
+
+void KolvoFileChooser::StartIn(const QString& folder) {
+  last_ = QFileInfo(last_).fileName();
+  folder_ = folder;
+}

@@ -46,6 +46,9 @@ class KolvoFileChooser {
   // Takes `path` as if it had been chosen: the dialog proposes it next time,
   // in its folder.
   void Remember(const std::string& path);
+  // The dialog opens next time in `folder`, proposing the name chosen last
+  // (at first the one proposed).
+  void StartIn(const QString& folder);
 
  private:
   QFileDialog::AcceptMode mode_;

@@ -4,16 +4,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <climits>
@@ -29,6 +30,14 @@ namespace {
 
 // The keys of "Hinweise kopieren": Ctrl+C with Shift, for more than the cells.
 const QKeySequence kHinweiseKopieren(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+
+// Ends a handler whose step was left, or whose program ends, where a failure
+// would end it, but without a message: the window shows what is left.
+struct StepNotDone {};
+
+// A step that has reported nothing for this long waits for its file, as far
+// as a person can tell: a network drive or a USB stick that does not answer.
+constexpr int kWaitShownAfterSeconds = 3;
 
 // A progress bar holds an int; a maximum of 0 shows an empty bar, not Qt's
 // busy animation.
@@ -174,10 +183,45 @@ TKolvoForm::TKolvoForm(QWidget* parent)
   connect(ui.HilfeButton, &QPushButton::clicked, this, &TKolvoForm::HilfeButtonClick);
   connect(ui.UeberButton, &QPushButton::clicked, this, &TKolvoForm::UeberButtonClick);
 
+  KursListe = std::make_shared<TKursListe>();
+  watch_.setInterval(1000);
+  connect(&watch_, &QTimer::timeout, this, &TKolvoForm::WatchStep);
   CentreOnScreen();
 }
 
-TKolvoForm::~TKolvoForm() = default;
+TKolvoForm::~TKolvoForm() {
+  // The worker is idle here (main.cpp ends the program otherwise); a worker
+  // that was left goes by itself once its step ends.
+  if (thread_ == nullptr) return;
+  thread_->quit();
+  thread_->wait();
+  delete thread_;
+}
+
+bool TKolvoForm::StepsLeft() const {
+  if (job_) return true;
+  for (const auto& job : left_) {
+    if (!job->finished) return true;
+  }
+  return false;
+}
+
+void TKolvoForm::StartWorker() {
+  thread_ = new QThread;
+  auto* worker = new StepWorker;
+  worker->moveToThread(thread_);
+  connect(thread_, &QThread::finished, worker, &QObject::deleteLater);
+  // The reports that are due wait until they are shown.
+  constexpr auto kShown = Qt::BlockingQueuedConnection;
+  connect(worker, &StepWorker::Opened, this, &TKolvoForm::ImportGeoeffnet, kShown);
+  connect(worker, &StepWorker::ImportProgress, this, &TKolvoForm::ImportFortschritt, kShown);
+  connect(worker, &StepWorker::CountProgress, this, &TKolvoForm::KursAnzahl, kShown);
+  connect(worker, &StepWorker::ConvertProgress, this, &TKolvoForm::WandelFortschritt, kShown);
+  connect(worker, &StepWorker::ExportProgress, this, &TKolvoForm::ExportFortschritt, kShown);
+  connect(worker, &StepWorker::Finished, this, &TKolvoForm::StepFinished, Qt::QueuedConnection);
+  worker_ = worker;
+  thread_->start();
+}
 
 void TKolvoForm::changeEvent(QEvent* event) {
   // Qt activates the window again after every dialog and message box; the
@@ -206,28 +250,10 @@ void TKolvoForm::CentreOnScreen() {
        free.y() + std::max(0, (free.height() - framed.height()) / 2));
 }
 
-void TKolvoForm::ShowUncovered() {
-  // The display reports what a closed dialog uncovered only once the window
-  // manager has taken the dialog's frame away, which the window learns by
-  // becoming active again; a few rounds to the display and back let those
-  // reports arrive. Input waits, as during the step.
-  constexpr auto kNoInput = QEventLoop::ExcludeUserInputEvents;
-  // A window that is not made active again (the user went to another program)
-  // waits no longer than this, in milliseconds.
-  constexpr int kLongestWait = 300;
-  QElapsedTimer waited;
-  waited.start();
-  do {
-    QGuiApplication::sync();
-    QCoreApplication::processEvents(kNoInput);
-  } while (!isActiveWindow() && !waited.hasExpired(kLongestWait));
-  QGuiApplication::sync();
-  QCoreApplication::processEvents(kNoInput);
-}
-
 void TKolvoForm::Guarded(const std::function<void()>& work) {
   try {
     work();
+  } catch (const StepNotDone&) {
   } catch (const std::exception& error) {
     ShowMessage(QMessageBox::Critical, UserMessage(error));
   }
@@ -240,7 +266,15 @@ void TKolvoForm::ShowMessage(QMessageBox::Icon icon, const std::string& message)
   box.exec();
 }
 
+bool TKolvoForm::Deferred(const std::function<void()>& click) {
+  if (!job_) return false;
+  // A step that waits has these buttons disabled; a drop is refused.
+  if (!waiting_) deferred_.push_back(click);
+  return true;
+}
+
 void TKolvoForm::OeffnenButtonClick() {
+  if (Deferred([this] { OeffnenButtonClick(); })) return;
   Guarded([this] {
     DateiOeffnen();
     ui.WandelnButton->setEnabled(true);
@@ -249,6 +283,7 @@ void TKolvoForm::OeffnenButtonClick() {
 }
 
 void TKolvoForm::OeffnenMit(const std::string& datei) {
+  if (Deferred([this, datei] { OeffnenMit(datei); })) return;
   OpenDialog.Remember(datei);
   Guarded([this, datei] {
     DateiLesen(datei);
@@ -268,6 +303,10 @@ void TKolvoForm::keyPressEvent(QKeyEvent* event) {
     HilfeButtonClick();
     return;
   }
+  if (event->key() == Qt::Key_Escape && waiting_) {
+    LeaveStep();
+    return;
+  }
   // Where the shortcut of "Hinweise kopieren" did not take it first.
   if (QKeySequence(event->keyCombination()) == kHinweiseKopieren) {
     HinweiseKopieren();
@@ -277,6 +316,7 @@ void TKolvoForm::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TKolvoForm::eventFilter(QObject* watched, QEvent* event) {
+  if (HoldInput(watched, event)) return true;
   // The table would copy the one cell with the focus itself.
   if (watched == ui.KursTabelle && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
@@ -301,21 +341,138 @@ void TKolvoForm::dropEvent(QDropEvent* event) {
 }
 
 void TKolvoForm::WandelnButtonClick() {
-  Guarded([this] {
-    KurseWandeln();
-    Puffer.reset();  // closes the import file
-    ui.SichernButton->setEnabled(true);
-  });
+  if (Deferred([this] { WandelnButtonClick(); })) return;
+  Guarded([this] { KurseWandeln(); });
 }
 
 void TKolvoForm::SichernButtonClick() {
-  Guarded([this] {
-    DateiSichern();
-    Puffer.reset();
-  });
+  if (Deferred([this] { SichernButtonClick(); })) return;
+  Guarded([this] { DateiSichern(); });
 }
 
 void TKolvoForm::BeendenButtonClick() { close(); }
+
+void TKolvoForm::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (!StepsLeft()) return;
+  // No save of a step may put its export in place from now on; where one is
+  // renaming this moment, the rename is the system's, and so is its file.
+  bool renaming = false;
+  if (job_) left_.push_back(job_);
+  for (const auto& job : left_) {
+    job->left = true;
+    if (!job->gate.Close()) renaming = true;
+  }
+  if (!renaming) RemoveTemporaryFiles();
+  stepEnd_ = StepEnd::kEnding;
+  // Every event loop ends, the step's too; main.cpp then ends the program
+  // without waiting for the worker.
+  QCoreApplication::exit(0);
+}
+
+bool TKolvoForm::HoldInput(QObject* watched, QEvent* event) {
+  if (!job_) return false;
+  const QEvent::Type type = event->type();
+  const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease;
+  if (!key && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+      type != QEvent::MouseButtonDblClick)
+    return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || widget->window() != this || widget == ui.BeendenButton) return false;
+  if (key && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) return false;
+  held_.push_back({widget, std::unique_ptr<QEvent>(event->clone())});
+  return true;
+}
+
+TKolvoForm::StepEnd TKolvoForm::RunStep(const std::shared_ptr<StepJob>& job) {
+  // Started with the first step, not to delay the window's start.
+  if (thread_ == nullptr) StartWorker();
+  job_ = job;
+  stepEnd_ = StepEnd::kDone;
+  reportsSeen_ = 0;
+  quietSeconds_ = 0;
+  watch_.start();
+  QEventLoop loop;
+  stepLoop_ = &loop;
+  qApp->installEventFilter(this);
+  QMetaObject::invokeMethod(
+      worker_, [worker = worker_.data(), job] { worker->Run(job); }, Qt::QueuedConnection);
+  loop.exec();
+  stepLoop_ = nullptr;
+  if (stepEnd_ == StepEnd::kEnding) return stepEnd_;
+  qApp->removeEventFilter(this);
+  watch_.stop();
+  ShowWait(false);
+  job_.reset();
+  std::vector<std::function<void()>> clicks;
+  clicks.swap(deferred_);
+  std::vector<HeldInput> held;
+  held.swap(held_);
+  // The input made while the step ran comes once it has ended well, as input
+  // queued behind a step on the window's thread came; an error box, like
+  // any dialog, would have taken it.
+  if (stepEnd_ != StepEnd::kDone || job->failure) return stepEnd_;
+  for (HeldInput& input : held) {
+    if (input.receiver) QCoreApplication::postEvent(input.receiver, input.event.release());
+  }
+  if (!clicks.empty()) {
+    QTimer::singleShot(0, this, [this, clicks] {
+      for (const auto& click : clicks) click();
+    });
+  }
+  return stepEnd_;
+}
+
+void TKolvoForm::StepFinished() {
+  if (sender() != worker_ || stepLoop_ == nullptr) return;
+  stepLoop_->quit();
+}
+
+void TKolvoForm::LeaveStep() {
+  job_->left = true;
+  // A rename under way now is the system's; the export it gives is not shown.
+  job_->gate.Close();
+  std::erase_if(left_, [](const auto& job) { return job->finished.load(); });
+  left_.push_back(job_);
+  // The worker finishes the step on its own, and goes with its thread.
+  worker_->disconnect(this);
+  connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
+  thread_->quit();
+  StartWorker();
+  stepEnd_ = StepEnd::kLeft;
+  if (stepLoop_ != nullptr) stepLoop_->quit();
+}
+
+void TKolvoForm::WatchStep() {
+  if (!job_) return;
+  const std::int64_t reports = job_->reports.load(std::memory_order_relaxed);
+  if (reports != reportsSeen_) {
+    reportsSeen_ = reports;
+    quietSeconds_ = 0;
+    ShowWait(false);
+    return;
+  }
+  if (++quietSeconds_ >= kWaitShownAfterSeconds) ShowWait(true);
+}
+
+void TKolvoForm::ShowWait(bool waiting) {
+  if (waiting == waiting_) return;
+  waiting_ = waiting;
+  QPushButton* const buttons[] = {ui.OeffnenButton, ui.WandelnButton, ui.SichernButton};
+  if (waiting) {
+    focusBefore_ = QApplication::focusWidget();
+    for (int i = 0; i < 3; ++i) {
+      enabledBefore_[i] = buttons[i]->isEnabled();
+      buttons[i]->setEnabled(false);
+    }
+    title_ = windowTitle();
+    setWindowTitle(QString("%1 – Warte auf %2 …").arg(title_, FileNameOnly(job_->datei)));
+  } else {
+    setWindowTitle(title_);
+    for (int i = 0; i < 3; ++i) buttons[i]->setEnabled(enabledBefore_[i]);
+    if (focusBefore_ && focusBefore_->isEnabled()) focusBefore_->setFocus();
+  }
+}
 
 void TKolvoForm::HilfeButtonClick() { help_->ShowGuide(); }
 
@@ -324,11 +481,7 @@ void TKolvoForm::UeberButtonClick() {
   about.exec();
 }
 
-std::string TKolvoForm::ChooseFile(KolvoFileChooser& dialog) {
-  const std::string name = dialog.Choose(this);
-  if (!name.empty()) ShowUncovered();
-  return name;
-}
+std::string TKolvoForm::ChooseFile(KolvoFileChooser& dialog) { return dialog.Choose(this); }
 
 void TKolvoForm::DateiOeffnen() {
   const std::string name = ChooseFile(OpenDialog);
@@ -337,51 +490,66 @@ void TKolvoForm::DateiOeffnen() {
 
 void TKolvoForm::DateiLesen(const std::string& name) {
   ui.ImpFeld->setText(FileNameOnly(name));
-  Puffer.reset();
-  Puffer = std::make_unique<TBuffer>(name, TBuffer::Mode::ReadWithoutWaiting);
-  Puffer->SetUmlaute(ui.WandelCheck->isChecked());
-  importDatei_ = name;
-
-  const std::int64_t kilobytes = Puffer->Size() / 1024;
-  ui.ImpMaxFeld->setText(QString::number(kilobytes));
-  SetMaximum(ui.ImpBar, kilobytes);
-  // The counts belong to the file about to be read, even when it holds no course.
-  ui.WandMaxFeld->setText("0");
-  ui.ExpMaxFeld->setText("0");
-  kursAnzahl_ = 0;
-
-  ClearCourses();  // before the list they show goes
-  // The new list has no lines until it is converted, also when reading
-  // stops half-way: saving it before would write an empty line for each
-  // course.
-  ui.SichernButton->setEnabled(false);
-  KursListe = TKursListe();
-  importKilobytes_ = -1;  // so that the first report, 0, is shown
-  frame_.Restart();
-  {
-    // However reading ends, the last reports are shown.
-    const auto zuletzt = qScopeGuard([this] {
-      Show(ui.ImpBar, importKilobytes_);
-      ShowCount();
-    });
-    KurseEinlesen(*Puffer, KursListe, *this);
+  auto job = std::make_shared<StepJob>();
+  job->kind = StepJob::Kind::kLesen;
+  job->datei = name;
+  job->umlaute = ui.WandelCheck->isChecked();
+  job->puffer = std::move(Puffer);  // released before the open
+  job->kursListe = std::make_shared<TKursListe>();
+  job->shownImport = ui.ImpBar->value();
+  EndOf(RunStep(job), *job);
+  Puffer = std::move(job->puffer);  // also a stream whose reading failed
+  // However reading ended once the file was open, the last reports are shown.
+  if (KursListe == job->kursListe) {
+    Show(ui.ImpBar, job->importKilobytes);
+    kursAnzahl_ = job->kursAnzahl;
+    ShowCount();
+    if (!job->failure) Show(ui.ImpBar, job->kilobytes);  // a finished step looks finished
   }
-  Show(ui.ImpBar, kilobytes);  // a finished step looks finished
+  if (job->failure) std::rethrow_exception(job->failure);
 }
 
 void TKolvoForm::KurseWandeln() {
-  const auto anzahl = static_cast<std::int64_t>(KursListe.size());
+  const auto anzahl = static_cast<std::int64_t>(KursListe->size());
   SetMaximum(ui.WandBar, anzahl);
   SetMaximum(ui.ExpBar, anzahl);
-  frame_.Restart();
-  std::int64_t i = 0;
-  for (TKurs& kurs : KursListe) {
-    if (i % 10 == 0) ShowProgress(ui.WandBar, i);
-    kurs.Wandeln();
-    ++i;
+  // The table shows no list while it is converted.
+  courses_->Clear();
+  auto job = std::make_shared<StepJob>();
+  job->kind = StepJob::Kind::kWandeln;
+  // Only a converted list is saved: one that a save that was left may still
+  // be writing is converted already.
+  for (const auto& left : left_) {
+    if (!left->finished && left->kursListe == KursListe) job->gewandelt = true;
   }
+  job->datei = importDatei_;
+  job->puffer = std::move(Puffer);  // closes the import file once converted
+  job->kursListe = KursListe;
+  job->shownWandel = ui.WandBar->value();
+  EndOf(RunStep(job), *job);
   Show(ui.WandBar, anzahl);
   ShowCourses();
+  ui.SichernButton->setEnabled(true);
+}
+
+void TKolvoForm::EndOf(StepEnd end, const StepJob& job) {
+  if (end == StepEnd::kDone) return;
+  if (end == StepEnd::kLeft) AfterLeaving(job);
+  throw StepNotDone();
+}
+
+void TKolvoForm::AfterLeaving(const StepJob& job) {
+  if (job.kind == StepJob::Kind::kSichern) {
+    ui.ExpFeld->setText(gesichert_);
+    return;
+  }
+  // The list belongs to the step left: the window goes on without courses.
+  if (KursListe != job.kursListe) return;
+  KursListe = std::make_shared<TKursListe>();
+  kursAnzahl_ = 0;
+  ShowCount();
+  ClearCourses();
+  ui.SichernButton->setEnabled(false);
 }
 
 void TKolvoForm::FitColumns() {
@@ -422,8 +590,8 @@ void TKolvoForm::FitColumns() {
 }
 
 void TKolvoForm::ShowCourses() {
-  courses_->Show(&KursListe);
-  const auto anzahl = static_cast<std::int64_t>(KursListe.size());
+  courses_->Show(KursListe.get());
+  const auto anzahl = static_cast<std::int64_t>(KursListe->size());
   const std::int64_t hinweise = courses_->HinweisAnzahl();
   ui.HinweisFeld->setText(QString("%1 %2, %3 %4")
                               .arg(anzahl)
@@ -468,38 +636,66 @@ void TKolvoForm::DateiSichern() {
   const std::string name = ChooseFile(SaveDialog);
   if (name.empty()) return;
   ui.ExpFeld->setText(FileNameOnly(name));
-  Puffer.reset();
-  // Saving over the file the courses came from would destroy it.
-  PruefeExportDatei(importDatei_, name);
-  Puffer = std::make_unique<TBuffer>(name, TBuffer::Mode::Create);
-  exportIndex_ = 0;
-  frame_.Restart();
-  {
-    const auto zuletzt = qScopeGuard([this] { Show(ui.ExpBar, exportIndex_); });
-    KurseSchreiben(*Puffer, KursListe, *this);
+  auto job = std::make_shared<StepJob>();
+  job->kind = StepJob::Kind::kSichern;
+  job->datei = name;
+  job->importDatei = importDatei_;
+  job->puffer = std::move(Puffer);
+  job->kursListe = KursListe;
+  job->shownExport = ui.ExpBar->value();
+  job->exportIndex = -1;  // until the export is created
+  EndOf(RunStep(job), *job);
+  if (job->exportIndex >= 0) Show(ui.ExpBar, job->exportIndex);
+  if (job->failure) {
+    // A failed stream stays held until the next step releases it.
+    Puffer = std::move(job->puffer);
+    ui.ExpFeld->setText(gesichert_);
+    std::rethrow_exception(job->failure);
   }
-  const std::string warnung = Puffer->Commit();  // only a complete export replaces the file
-  Show(ui.ExpBar, static_cast<std::int64_t>(KursListe.size()));
+  gesichert_ = ui.ExpFeld->text();
+  Show(ui.ExpBar, static_cast<std::int64_t>(KursListe->size()));
   // The save happened: a warning of it is no failure.
-  if (!warnung.empty()) ShowMessage(QMessageBox::Warning, warnung);
+  if (!job->warnung.empty()) ShowMessage(QMessageBox::Warning, job->warnung);
 }
 
-void TKolvoForm::ShowProgress(QProgressBar* bar, std::int64_t value) {
-  if (bar->value() != value && frame_.Due()) Show(bar, value);
+bool TKolvoForm::FromStep() {
+  if (sender() != worker_) return false;
+  // A report is progress: the step does not wait.
+  quietSeconds_ = 0;
+  ShowWait(false);
+  return true;
 }
 
-void TKolvoForm::ImportFortschritt(std::int64_t position) {
-  if (position / 1024 == importKilobytes_) return;
-  importKilobytes_ = position / 1024;
-  ShowProgress(ui.ImpBar, importKilobytes_);
+void TKolvoForm::ImportGeoeffnet(qint64 kilobytes) {
+  if (!FromStep()) return;
+  ui.ImpMaxFeld->setText(QString::number(kilobytes));
+  SetMaximum(ui.ImpBar, kilobytes);
+  // The bar starts at 0, and shows so before the first kilobyte is read.
+  Show(ui.ImpBar, 0);
+  ui.ImpBar->repaint();
+  // The counts belong to the file about to be read, even when it holds no course.
+  ui.WandMaxFeld->setText("0");
+  ui.ExpMaxFeld->setText("0");
+  kursAnzahl_ = 0;
+  ClearCourses();  // before the list they show goes
+  // The new list has no lines until it is converted, also when reading
+  // stops half-way: saving it before would write an empty line for each
+  // course.
+  ui.SichernButton->setEnabled(false);
+  KursListe = job_->kursListe;
+  importDatei_ = job_->datei;
+  // The export is saved beside the import, unless the user chooses otherwise.
+  SaveDialog.StartIn(QFileInfo(ShownName(importDatei_)).absolutePath());
 }
 
-void TKolvoForm::ImportBeginn() { repaint(); }
+void TKolvoForm::ImportFortschritt(qint64 kilobytes) {
+  if (FromStep()) Show(ui.ImpBar, kilobytes);
+}
 
-void TKolvoForm::KursAnzahl(std::int64_t anzahl) {
+void TKolvoForm::KursAnzahl(qint64 anzahl) {
+  if (!FromStep()) return;
   kursAnzahl_ = anzahl;
-  // Even the clock is read only for every 64th course.
-  if (anzahl % 64 == 1 && frame_.Due()) ShowCount();
+  ShowCount();
 }
 
 void TKolvoForm::ShowCount() {
@@ -508,9 +704,10 @@ void TKolvoForm::ShowCount() {
   Show(ui.ExpMaxFeld, text);
 }
 
-void TKolvoForm::ExportBeginn() { repaint(); }
+void TKolvoForm::WandelFortschritt(qint64 index) {
+  if (FromStep()) Show(ui.WandBar, index);
+}
 
-void TKolvoForm::ExportFortschritt(std::int64_t index) {
-  exportIndex_ = index;
-  ShowProgress(ui.ExpBar, index);
+void TKolvoForm::ExportFortschritt(qint64 index) {
+  if (FromStep()) Show(ui.ExpBar, index);
 }

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "KolvoBufferUnit.h"
 #include "KolvoCourseTableUnit.h"
@@ -13,20 +18,24 @@
 #include "KolvoKursUnit.h"
 #include "KolvoLeserUnit.h"
 #include "KolvoSchreiberUnit.h"
+#include "KolvoStepUnit.h"
 #include "ui_KolvoUnit.h"
 
 // The program's one window. It leads through the three steps from top to
 // bottom: open and read the import file, convert every course, save the export
 // file. It owns the one stream open at a time (Puffer) and the course list, and
-// shows what the reader and the writer report, each control repainted at once
-// since no events are handled while a step runs. Beside the steps, the
+// shows what the reader and the writer report. The steps' file work runs on a
+// thread of its own (StepWorker), while the window draws and reacts: a click
+// that would start another step waits for the step's end, "Beenden" ends the
+// program at once. A step that has reported nothing for a few seconds shows
+// that it waits, naming the file, and Escape leaves it. Beside the steps, the
 // converted courses show as a table, with the cells marked where the export
 // differs from the import; F8 and Shift+F8 go from one such hint to the next,
 // and the line under the table says the hint of the cell with the focus.
 // Ctrl+C copies the selected cells, "Hinweise kopieren" (the table's context
 // menu, Ctrl+Shift+C) every hint. F1 and "Hilfe" show the guide, "Über" the
 // version and the licences.
-class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceiver {
+class TKolvoForm : public QWidget {
   Q_OBJECT
 
  public:
@@ -39,10 +48,18 @@ class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceive
   // `datei` as the system spells it.
   void OeffnenMit(const std::string& datei);
 
+  // Whether a step still runs on a thread of the window's: the one under
+  // way, or one that was left while it waited for its file. The program
+  // then ends without waiting for it (main.cpp).
+  bool StepsLeft() const;
+
  protected:
   void changeEvent(QEvent* event) override;
+  // Closing the window while a step runs ends the program at once: no save
+  // puts its export in place from then on, and its temporary file goes.
+  void closeEvent(QCloseEvent* event) override;
   // F8 goes to the next hint in the table, Shift+F8 to the one before; F1
-  // shows the guide.
+  // shows the guide; Escape leaves a step that waits.
   void keyPressEvent(QKeyEvent* event) override;
   // Ctrl+C on the table copies the selected cells, not only the one with the
   // focus.
@@ -57,10 +74,6 @@ class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceive
   // Centres the window with its frame on the screen's free area; the frame is
   // known only once the window manager has put it around the shown window.
   void CentreOnScreen();
-  // After a dialog has closed: lets the display tell the window what the
-  // dialog uncovered, and the window repaint it, before a step that handles
-  // no events.
-  void ShowUncovered();
   void OeffnenButtonClick();
   void WandelnButtonClick();
   void SichernButtonClick();
@@ -68,8 +81,7 @@ class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceive
   void HilfeButtonClick();
   void UeberButtonClick();
 
-  // Shows `dialog`; the file chosen, once the window shows again what the
-  // dialog covered, or an empty text when the user cancelled.
+  // Shows `dialog`; the file chosen, or an empty text when the user cancelled.
   std::string ChooseFile(KolvoFileChooser& dialog);
   void DateiOeffnen();
   // Opens `datei`, shows its name and size, and reads its courses. A pipe is
@@ -81,19 +93,46 @@ class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceive
   // Runs one handler's work; a failure ends it there and is shown in the
   // program's error box, and the window goes on with the state it left.
   void Guarded(const std::function<void()>& work);
+  // While a step runs: keeps `click` for the step's end, where the step
+  // ended well and did not wait, as the window did with input while its
+  // steps ran on its own thread; true then.
+  bool Deferred(const std::function<void()>& click);
+
+  // While a step runs: holds back the input to the window's controls, but
+  // for "Beenden" and Escape, for the step's end; true when it is held.
+  bool HoldInput(QObject* watched, QEvent* event);
+
+  // How a step ended for the window.
+  enum class StepEnd { kDone, kLeft, kEnding };
+  // Runs `job` on the worker and handles events until it has ended, been
+  // left (Escape) or the program ends.
+  StepEnd RunStep(const std::shared_ptr<StepJob>& job);
+  // Starts the thread and the worker that the next step runs on.
+  void StartWorker();
+  // Leaves the step under way: its worker is left to finish on its own, its
+  // result is no one's, and a new worker takes the next step.
+  void LeaveStep();
+  // Once a second while a step runs: shows that it waits, or no longer.
+  void WatchStep();
+  void ShowWait(bool waiting);
+  // Goes on after a step that is done; ends the handler of one that was
+  // left or whose program ends, without a message.
+  void EndOf(StepEnd end, const StepJob& job);
+  // What the window shows of a step that was left.
+  void AfterLeaving(const StepJob& job);
   // The program's message box, captioned with its title, with one button.
   void ShowMessage(QMessageBox::Icon icon, const std::string& message);
 
-  // ImportReceiver
-  void ImportFortschritt(std::int64_t position) override;
-  void ImportBeginn() override;
-  void KursAnzahl(std::int64_t anzahl) override;
-  // ExportReceiver
-  void ExportBeginn() override;
-  void ExportFortschritt(std::int64_t index) override;
+  // Whether a report comes from the step under way, which then does not wait.
+  bool FromStep();
+  // The worker's reports, of the step under way.
+  void ImportGeoeffnet(qint64 kilobytes);
+  void ImportFortschritt(qint64 kilobytes);
+  void KursAnzahl(qint64 anzahl);
+  void WandelFortschritt(qint64 index);
+  void ExportFortschritt(qint64 index);
+  void StepFinished();
 
-  // Sets the bar to a reported value when a frame is due (FrameClock).
-  void ShowProgress(QProgressBar* bar, std::int64_t value);
   // Shows the course count read so far in both count labels.
   void ShowCount();
   // Sizes the table's rows and columns once, for any number of courses.
@@ -116,13 +155,34 @@ class TKolvoForm : public QWidget, private ImportReceiver, private ExportReceive
   QString noCourses_;          // what the line above the table says without courses
   KolvoFileChooser OpenDialog;
   KolvoFileChooser SaveDialog;
+  // Released, and made, on the worker's thread only: closing a file may wait.
   std::unique_ptr<TBuffer> Puffer;
-  TKursListe KursListe;
+  // Shared with a save that was left and may still write it.
+  std::shared_ptr<TKursListe> KursListe;
   std::string importDatei_;  // the file KursListe was read from, never to be saved over
+  QString gesichert_;        // the name of the last export saved, which "Speichern:" shows
   bool activated_ = false;
-  FrameClock frame_;
-  // The last reports, shown at the latest when their step ends.
-  std::int64_t importKilobytes_ = 0;
-  std::int64_t kursAnzahl_ = 0;
-  std::int64_t exportIndex_ = 0;
+  std::int64_t kursAnzahl_ = 0;  // the last count shown
+
+  QThread* thread_ = nullptr;  // the worker's, parentless: it may outlive the window
+  QPointer<StepWorker> worker_;
+  std::shared_ptr<StepJob> job_;                // the step under way
+  std::vector<std::shared_ptr<StepJob>> left_;  // steps left while they waited
+  QEventLoop* stepLoop_ = nullptr;              // handles events while the step runs
+  StepEnd stepEnd_ = StepEnd::kDone;
+  std::vector<std::function<void()>> deferred_;  // clicks for the step's end
+  struct HeldInput {
+    QPointer<QWidget> receiver;
+    std::unique_ptr<QEvent> event;
+  };
+  std::vector<HeldInput> held_;  // HoldInput()
+  QTimer watch_;                 // WatchStep()
+  std::int64_t reportsSeen_ = 0;
+  int quietSeconds_ = 0;  // without a report
+  bool waiting_ = false;  // the window shows that the step waits
+  QString title_;         // the caption without the wait
+  // The buttons that start steps, as they were when the wait began, and the
+  // control that had the focus.
+  bool enabledBefore_[3] = {};
+  QPointer<QWidget> focusBefore_;
 };

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QTimer>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -33,5 +34,10 @@ int main(int argc, char* argv[]) {
   if (!datei.empty()) {
     QTimer::singleShot(0, &KolvoForm, [&KolvoForm, datei] { KolvoForm.OeffnenMit(datei); });
   }
-  return application.exec();
+  const int exitCode = application.exec();
+  // A step that still waits for its file, on a thread of the window's, is
+  // left to the system: the window saw to it that its save can no longer
+  // take the export's place, and nothing is destroyed under it.
+  if (KolvoForm.StepsLeft()) std::_Exit(exitCode);
+  return exitCode;
 }

@@ -29,9 +29,9 @@ class PosixFileSystem final : public FileSystem {
     return OpenImport(path, waiting, file);
   }
 
-  FileResult CreateReplacement(const std::string& path, std::string_view signature,
+  FileResult CreateReplacement(const std::string& path, std::string_view signature, Waiting waiting,
                                std::unique_ptr<OutputFile>& file) override {
-    return CreateExport(path, signature, file);
+    return CreateExport(path, signature, waiting, file);
   }
 
   FileResult OpenStandardInput(std::unique_ptr<InputFile>& file) override {
@@ -65,6 +65,8 @@ FileSystem& SystemFiles() {
 }
 
 void HandleSignals() { InstallSignalHandlers(); }
+
+void RemoveTemporaryFiles() { RemoveTemporary(); }
 
 namespace {
 

@@ -217,21 +217,31 @@ FileResult InPlace(UniqueFd fd, std::unique_ptr<OutputFile>& file) {
   return {};
 }
 
-// Locks a new file for as long as its save lives; waits for a clean-up that
-// holds it for a moment. A file system without locks has nothing to wait
-// for.
+// Locks a new file for as long as its save lives; waits out a clean-up that
+// holds it for a moment, as Replace() waits out a passing holder, and finds
+// it in use (EWOULDBLOCK) when it is held longer. A file system without
+// locks has nothing to wait for.
 int Lock(int fd) {
-  while (flock(fd, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    return errno == ENOLCK || errno == EOPNOTSUPP ? 0 : errno;
+  constexpr int kPause = OutputFile::kPassingPauseMilliseconds;
+  for (int tries = OutputFile::kPatienceMilliseconds / kPause;; --tries) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == ENOLCK || errno == EOPNOTSUPP) return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+    if (tries == 0) return EWOULDBLOCK;
+    usleep(kPause * 1000);
   }
-  return 0;
+}
+
+// Whether the export may be a pipe or a socket: only where its reader may be
+// waited for.
+FileResult MayWaitForReader(FileSystem::Waiting waiting) {
+  return waiting == FileSystem::Waiting::kNever ? FileResult(Cause::kNotAFile) : FileResult();
 }
 
 }  // namespace
 
 FileResult CreateExport(const std::string& path, std::string_view signature,
-                        std::unique_ptr<OutputFile>& file) {
+                        FileSystem::Waiting waiting, std::unique_ptr<OutputFile>& file) {
   UniqueFd folder, target;
   std::string name;
   // A name that became a link after it was resolved is resolved again.
@@ -241,6 +251,10 @@ FileResult CreateExport(const std::string& path, std::string_view signature,
                         O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (target || errno == ENOENT) break;
     if (errno == EACCES && ReadOnlyOwn(folder.get(), name)) return Cause::kReadOnlyFile;
+    // A pipe or socket that no one reads.
+    if (errno == ENXIO) {
+      if (const FileResult refused = MayWaitForReader(waiting)) return refused;
+    }
     if (errno != ELOOP || tries == 40) return FileResult::System(errno);
   }
   if (!target) {
@@ -248,6 +262,7 @@ FileResult CreateExport(const std::string& path, std::string_view signature,
     // bash's >(...) as /dev/fd/63) leads to no folder; the system opens it.
     struct stat named;
     if (stat(path.c_str(), &named) == 0 && (S_ISFIFO(named.st_mode) || S_ISSOCK(named.st_mode))) {
+      if (const FileResult refused = MayWaitForReader(waiting)) return refused;
       UniqueFd pipe(open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
       if (!pipe && errno == ENXIO) pipe.reset(OwnSocket(path));
       if (!pipe) return FileResult::System(errno);
@@ -260,6 +275,9 @@ FileResult CreateExport(const std::string& path, std::string_view signature,
       if (const int refused = MayUse(folder.get(), info)) return FileResult::System(refused);
     }
     // A device or a pipe cannot be replaced; it is written in place.
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+      if (const FileResult refused = MayWaitForReader(waiting)) return refused;
+    }
     if (!S_ISREG(info.st_mode)) return InPlace(std::move(target), file);
     if (MountPoint(target.get())) return Cause::kMountPoint;
   }

@@ -11,9 +11,9 @@
 
 // Prepares the export for FileSystem::CreateReplacement (KolvoFileUnit.h): a
 // Replacement of an ordinary file, or a device or pipe written in place
-// (DescriptorStream).
+// (DescriptorStream); a pipe or socket only with `waiting` kAsLongAsItTakes.
 FileResult CreateExport(const std::string& path, std::string_view signature,
-                        std::unique_ptr<OutputFile>& file);
+                        FileSystem::Waiting waiting, std::unique_ptr<OutputFile>& file);
 
 // A new file that takes the place of a target in a folder only when it is
 // complete and on disk. The folder is held until then, so that the folder

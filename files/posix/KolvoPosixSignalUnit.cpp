@@ -54,7 +54,7 @@ sigset_t EndingSet() {
   return set;
 }
 
-void RemoveTemporaryAndEnd(int signal) {
+void TakeAndRemove() {
   const int file = pending.file.exchange(-1, std::memory_order_acq_rel);
   if (file != -1) {
     pending.taken.store(true, std::memory_order_release);
@@ -63,6 +63,10 @@ void RemoveTemporaryAndEnd(int signal) {
     if (file != kClosedFile) close(file);
     unlinkat(pending.folder, pending.name, 0);
   }
+}
+
+void RemoveTemporaryAndEnd(int signal) {
+  TakeAndRemove();
   // Ends the program as the signal would have: the handler returns with the
   // signal pending again under its default action.
   struct sigaction fallback {};
@@ -84,6 +88,28 @@ void RememberTemporary(int folder, const std::string& name, int file) {
 bool ForgetTemporary() {
   pending.file.exchange(-1, std::memory_order_acq_rel);
   return !pending.taken.load(std::memory_order_acquire);
+}
+
+void RemoveTemporary() {
+  // No handler may take the file meanwhile.
+  const SignalsHeld held;
+  const int file = pending.file.exchange(-1, std::memory_order_acq_rel);
+  if (file < 0) return;
+  pending.taken.store(true, std::memory_order_release);
+  // A write to the file that hangs holds it, its removal too, until the
+  // program has ended: a process of its own removes it, with nothing else of
+  // the program's open (a window's connection would keep the window shown),
+  // and ends then. Only calls that a child of a threaded program may make.
+  const pid_t child = fork();
+  if (child != 0) {
+    if (child < 0) unlinkat(pending.folder, pending.name, 0);
+    return;
+  }
+  const int folder = pending.folder;
+  if (folder > 0) close_range(0, folder - 1, 0);
+  close_range(folder + 1, ~0U, 0);
+  unlinkat(folder, pending.name, 0);
+  _exit(0);
 }
 
 void InstallSignalHandlers() {

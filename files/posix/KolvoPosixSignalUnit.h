@@ -15,6 +15,11 @@ void RememberTemporary(int folder, const std::string& name, int file);
 // the caller's to close (the program is ending).
 [[nodiscard]] bool ForgetTemporary();
 
+// Removes the temporary file remembered, as a handler does, in a process of
+// its own, for RemoveTemporaryFiles() (KolvoFileUnit.h); the save's own
+// thread then leaves its descriptor alone (ForgetTemporary()).
+void RemoveTemporary();
+
 // Installs the handlers of HandleSignals() (KolvoFileUnit.h).
 void InstallSignalHandlers();
 

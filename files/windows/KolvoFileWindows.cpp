@@ -42,7 +42,7 @@ class WindowsFileSystem final : public FileSystem {
     return OpenImport(path, file);
   }
 
-  FileResult CreateReplacement(const std::string& path, std::string_view signature,
+  FileResult CreateReplacement(const std::string& path, std::string_view signature, Waiting,
                                std::unique_ptr<OutputFile>& file) override {
     return CreateExport(path, signature, file);
   }
@@ -97,6 +97,8 @@ FileSystem& SystemFiles() {
 // is left to remove when the program is ended; Windows has no signals that
 // end a program with a write.
 void HandleSignals() {}
+
+void RemoveTemporaryFiles() {}
 
 namespace {
 
