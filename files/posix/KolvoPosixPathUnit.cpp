@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <deque>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -173,10 +175,16 @@ Sameness SameListedEntry(const std::string& first, const std::string& second) {
       return folders;
   }
   if (nameA == nameB) return Sameness::kOneFile;
-  const std::optional<std::string> listedA = ListedSpelling(folderA, nameA);
-  const std::optional<std::string> listedB = ListedSpelling(folderA, nameB);
-  if (!listedA || !listedB) return Sameness::kCannotTell;
-  return *listedA == *listedB ? Sameness::kOneFile : Sameness::kTwoFiles;
+  // A name that is there yet not listed is being renamed, as by a save on
+  // another computer: its moment is waited out, as a save waits out a hold.
+  constexpr int kPause = 10 * OutputFile::kPassingPauseMilliseconds;
+  for (int waited = 0;; waited += kPause) {
+    const std::optional<std::string> listedA = ListedSpelling(folderA, nameA);
+    const std::optional<std::string> listedB = ListedSpelling(folderA, nameB);
+    if (listedA && listedB) return *listedA == *listedB ? Sameness::kOneFile : Sameness::kTwoFiles;
+    if (waited >= OutputFile::kPatienceMilliseconds) return Sameness::kCannotTell;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPause));
+  }
 }
 
 }  // namespace
