@@ -212,17 +212,7 @@ class UsbStick {
   bool Mounted() const { return mounted_; }
   std::string operator/(const std::string& name) const { return folder_ + "/" + name; }
   // The names on the stick, leftovers of a save shown as "<temporary>".
-  std::string Listing() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-      const std::string name = entry.path().filename().string();
-      names.push_back(name.find(".kolvo-") != std::string::npos ? "<temporary>" : name);
-    }
-    std::sort(names.begin(), names.end());
-    std::string listing;
-    for (const auto& name : names) listing += name + " ";
-    return listing;
-  }
+  std::string Listing() const { return FolderListing(folder_); }
   // Makes every file on the stick look unchanged for longer than a save
   // takes a leftover to be abandoned after. (Both times are given: the
   // sticks' drivers leave a file as it was when only one of them is.)

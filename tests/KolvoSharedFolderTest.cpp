@@ -21,28 +21,15 @@
 
 namespace {
 
-// The names in `folder`, sorted, a save's temporary files as "<temporary>".
-std::string Listing(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    names.push_back(name.find(".kolvo-") != std::string::npos ? "<temporary>" : name);
-  }
-  std::sort(names.begin(), names.end());
-  std::string listing;
-  for (const auto& name : names) listing += name + " ";
-  return listing;
-}
-
 // The names in `folder` once they are `expected`, or as they are after a
 // minute: a file that a client removed while it still held it open goes
 // when the client lets go, a moment after the program has ended.
 std::string SettledListing(const std::string& folder, const std::string& expected) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  std::string listing = Listing(folder);
+  std::string listing = FolderListing(folder);
   while (listing != expected && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    listing = Listing(folder);
+    listing = FolderListing(folder);
   }
   return listing;
 }

@@ -110,3 +110,15 @@ std::string Summary(const TKurs& k) {
   s.pop_back();
   return s;
 }
+
+std::string FolderListing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    names.push_back(name.find(".kolvo-") != std::string::npos ? "<temporary>" : name);
+  }
+  std::sort(names.begin(), names.end());
+  std::string listing;
+  for (const auto& name : names) listing += name + " ";
+  return listing;
+}

@@ -52,6 +52,9 @@ void WriteFile(const std::string& path, const std::string& bytes);
 void AppendFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+// The names in `folder`, sorted, each followed by a blank; a save's
+// temporary files as "<temporary>".
+std::string FolderListing(const std::string& folder);
 
 // Runs `body` in a child process and returns what it returned. With
 // `unprivileged`, the child first becomes the user "nobody", so that file
