@@ -190,6 +190,16 @@ TEST(KolvoWandeln, AFileThatAnotherProgramWritesIsRefusedOneItReadsIsNot) {
   }
 }
 
+// The sample as the import "kurse.txt" in `dir`, with a link "verweis.txt"
+// and a hard link "hart.txt" to it; the import's path.
+std::string ImportWithLinks(const TempDir& dir) {
+  const std::string import = dir / "kurse.txt";
+  WriteFile(import, ReadFile(kSample));
+  std::filesystem::create_symlink(import, dir / "verweis.txt");
+  std::filesystem::create_hard_link(import, dir / "hart.txt");
+  return import;
+}
+
 // However a shell hands the files over, the export never lands on the
 // import: standard input that is the file named as the export, standard
 // output that is the import, both streams one file; through a link, a hard
@@ -198,10 +208,7 @@ TEST(KolvoWandeln, AFileThatAnotherProgramWritesIsRefusedOneItReadsIsNot) {
 TEST(KolvoWandeln, TheExportIsNeverTheImportWhateverTheShellHandsOver) {
   TempDir dir;
   const std::string beispiel = ReadFile(kSample);
-  const std::string import = dir / "kurse.txt";
-  WriteFile(import, beispiel);
-  std::filesystem::create_symlink(import, dir / "verweis.txt");
-  std::filesystem::create_hard_link(import, dir / "hart.txt");
+  const std::string import = ImportWithLinks(dir);
   const std::string eingabeIstExport =
       " kann nicht erstellt werden. Die Standardeingabe ist diese Datei: Die Exportdatei wäre "
       "die Importdatei selbst.\n";
@@ -250,10 +257,7 @@ TEST(KolvoWandeln, TheExportIsNeverTheImportWhateverTheShellHandsOver) {
 TEST(KolvoWandeln, StandardErrorThatIsTheImportGetsNothing) {
   TempDir dir;
   const std::string beispiel = ReadFile(kSample);
-  const std::string import = dir / "kurse.txt";
-  WriteFile(import, beispiel);
-  std::filesystem::create_symlink(import, dir / "verweis.txt");
-  std::filesystem::create_hard_link(import, dir / "hart.txt");
+  const std::string import = ImportWithLinks(dir);
   // For sh -c, with the program as $0 and the import as $1.
   const char* const befehle[] = {
       "\"$0\" --hinweise \"$1\" export.txt 2>> \"$1\"",
